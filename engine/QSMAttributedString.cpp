@@ -1,0 +1,143 @@
+#include "QSMAttributedString.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace QSMParagraphs {
+qsizetype terminatorLengthAt(QStringView text, qsizetype index)
+{
+    const char16_t c = text[index].unicode();
+    if (c == u'\r')
+        return (index + 1 < text.size() && text[index + 1] == u'\n') ? 2 : 1;
+    return (c == u'\n' || c == u'\u2029') ? 1 : 0;
+}
+} // namespace QSMParagraphs
+
+QSMAttributedString::QSMAttributedString(const QString &text, const QTextCharFormat &format)
+{
+    append(text, format);
+}
+
+QTextBlockFormat QSMAttributedString::paragraphFormatAt(qsizetype offset) const
+{
+    auto it = std::upper_bound(m_paragraphFormats.cbegin(), m_paragraphFormats.cend(), offset,
+                               [](qsizetype value, const ParagraphFormat &p) { return value < p.start; });
+    if (it == m_paragraphFormats.cbegin())
+        return {};
+    return std::prev(it)->format;
+}
+
+QTextCharFormat QSMAttributedString::characterFormatAt(qsizetype offset) const
+{
+    auto it = std::upper_bound(
+        m_characterFormats.cbegin(), m_characterFormats.cend(), offset,
+        [](qsizetype value, const QTextLayout::FormatRange &r) { return value < r.start; });
+    if (it == m_characterFormats.cbegin())
+        return {};
+    const auto &range = *std::prev(it);
+    return offset < range.start + range.length ? range.format : QTextCharFormat();
+}
+
+void QSMAttributedString::append(const QString &text, const QTextCharFormat &format)
+{
+    if (text.isEmpty())
+        return;
+    const qsizetype start = m_text.size();
+    m_text += text;
+    if (format.properties().isEmpty())
+        return;
+    if (!m_characterFormats.isEmpty()) {
+        auto &last = m_characterFormats.last();
+        if (last.start + last.length == start && last.format == format) {
+            last.length += text.size();
+            return;
+        }
+    }
+    m_characterFormats.append({static_cast<int>(start), static_cast<int>(text.size()), format});
+}
+
+void QSMAttributedString::append(const QSMAttributedString &other)
+{
+    const qsizetype base = m_text.size();
+    qsizetype done = 0;
+    for (const auto &range : other.m_characterFormats) {
+        if (range.start > done)
+            append(other.m_text.mid(done, range.start - done));
+        append(other.m_text.mid(range.start, range.length), range.format);
+        done = range.start + range.length;
+    }
+    append(other.m_text.mid(done));
+    for (const auto &paragraph : other.m_paragraphFormats)
+        setParagraphFormat(base + paragraph.start, paragraph.format);
+}
+
+void QSMAttributedString::setParagraphFormat(qsizetype offset, const QTextBlockFormat &format)
+{
+    while (!m_paragraphFormats.isEmpty() && m_paragraphFormats.last().start >= offset)
+        m_paragraphFormats.removeLast();
+    if (!m_paragraphFormats.isEmpty() && m_paragraphFormats.last().format == format)
+        return;
+    if (m_paragraphFormats.isEmpty() && format.properties().isEmpty())
+        return;
+    m_paragraphFormats.append({offset, format});
+}
+
+void QSMAttributedString::setParagraphFormatForCurrentParagraph(const QTextBlockFormat &format)
+{
+    qsizetype start = m_text.size();
+    while (start > 0) {
+        const char16_t c = m_text[start - 1].unicode();
+        if (c == u'\n' || c == u'\r' || c == u'\u2029')
+            break;
+        --start;
+    }
+    setParagraphFormat(start, format);
+}
+
+QSMAttributedString QSMAttributedString::fromTextDocument(const QTextDocument &document)
+{
+    QSMAttributedString result;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            result.append(QStringLiteral("\n"));
+        result.setParagraphFormat(result.length(), block.blockFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid())
+                result.append(fragment.text(), fragment.charFormat());
+        }
+    }
+    return result;
+}
+
+void QSMAttributedString::toTextDocument(QTextDocument &document) const
+{
+    document.clear();
+    QTextCursor cursor(&document);
+    qsizetype position = 0;
+    bool firstBlock = true;
+    while (position <= m_text.size()) {
+        qsizetype end = position;
+        while (end < m_text.size() && QSMParagraphs::terminatorLengthAt(m_text, end) == 0)
+            ++end;
+        if (firstBlock)
+            cursor.setBlockFormat(paragraphFormatAt(position));
+        else
+            cursor.insertBlock(paragraphFormatAt(position));
+        firstBlock = false;
+        qsizetype run = position;
+        while (run < end) {
+            const QTextCharFormat format = characterFormatAt(run);
+            qsizetype runEnd = run + 1;
+            while (runEnd < end && characterFormatAt(runEnd) == format)
+                ++runEnd;
+            cursor.insertText(m_text.mid(run, runEnd - run), format);
+            run = runEnd;
+        }
+        if (end >= m_text.size())
+            break;
+        position = end + QSMParagraphs::terminatorLengthAt(m_text, end);
+    }
+}

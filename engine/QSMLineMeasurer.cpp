@@ -1,0 +1,95 @@
+#include "QSMLineMeasurer.h"
+
+#include <QImage>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+
+namespace {
+
+constexpr double kDotsPerMeterAt72Dpi = 72.0 / 0.0254;
+// Width of one step of a paragraph's indent level, as Qt's text document uses it.
+constexpr double kIndentWidth = 40.0;
+// A line is never laid out narrower than this, so text always advances.
+constexpr double kMinimumLineWidth = 1.0;
+
+QTextOption optionFor(const QTextBlockFormat &format)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(format.layoutDirection());
+    if (format.hasProperty(QTextFormat::TabPositions))
+        option.setTabs(format.tabPositions());
+    return option;
+}
+
+qint64 countParagraphLines(QStringView paragraph, qsizetype offset, const QSMAttributedString &string,
+                           qsizetype &formatIndex, double textWidth)
+{
+    if (paragraph.isEmpty())
+        return 1;
+
+    QString text = paragraph.toString();
+    // NEL separates lines inside a paragraph, as U+2028 does.
+    text.replace(QChar(0x0085), QChar::LineSeparator);
+
+    const auto &formats = string.characterFormats();
+    QList<QTextLayout::FormatRange> ranges;
+    const qsizetype end = offset + paragraph.size();
+    while (formatIndex < formats.size() && formats[formatIndex].start + formats[formatIndex].length <= offset)
+        ++formatIndex;
+    for (qsizetype i = formatIndex; i < formats.size() && formats[i].start < end; ++i) {
+        const qsizetype from = std::max<qsizetype>(formats[i].start, offset);
+        const qsizetype to = std::min<qsizetype>(formats[i].start + formats[i].length, end);
+        ranges.append({static_cast<int>(from - offset), static_cast<int>(to - from), formats[i].format});
+    }
+
+    const QTextBlockFormat block = string.paragraphFormatAt(offset);
+    const double sides = block.leftMargin() + block.rightMargin() + block.indent() * kIndentWidth;
+
+    QTextLayout layout(text, QSMLineMeasurer::defaultFont(), QSMLineMeasurer::layoutDevice());
+    layout.setTextOption(optionFor(block));
+    layout.setFormats(ranges);
+    layout.setCacheEnabled(false);
+    qint64 lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        const double firstLineIndent = lines == 0 ? block.textIndent() : 0.0;
+        line.setLineWidth(std::max(kMinimumLineWidth, textWidth - sides - firstLineIndent));
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max<qint64>(lines, 1);
+}
+
+} // namespace
+
+QFont QSMLineMeasurer::defaultFont()
+{
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPointSizeF(12.0);
+    return font;
+}
+
+QPaintDevice *QSMLineMeasurer::layoutDevice()
+{
+    thread_local QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(kDotsPerMeterAt72Dpi));
+        image.setDotsPerMeterY(qRound(kDotsPerMeterAt72Dpi));
+        return image;
+    }();
+    return &device;
+}
+
+qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double textWidth)
+{
+    const QString &text = string.string();
+    qint64 lines = 0;
+    qsizetype formatIndex = 0;
+    QSMParagraphs::forEach(text, [&](qsizetype begin, qsizetype end) {
+        lines += countParagraphLines(QStringView(text).sliced(begin, end - begin), begin, string, formatIndex,
+                                     textWidth);
+    });
+    return lines;
+}

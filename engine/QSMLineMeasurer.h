@@ -1,0 +1,24 @@
+#pragma once
+
+#include "QSMAttributedString.h"
+
+#include <QFont>
+
+class QPaintDevice;
+
+// Lays text out in lines of a given width, in points, with the text's own fonts and paragraph
+// formats, and counts the lines. Reentrant.
+class QSMLineMeasurer
+{
+public:
+    QSMLineMeasurer() = delete;
+
+    // Every wrapped line counts, an empty paragraph is one line, and the empty line after a final
+    // paragraph terminator does not count.
+    static qint64 countLines(const QSMAttributedString &string, double textWidth);
+
+    // The font of runs without one: Helvetica 12 pt.
+    static QFont defaultFont();
+    // A device of 72 dots per inch, so that one layout unit is one point (one per thread).
+    static QPaintDevice *layoutDevice();
+};

@@ -1,0 +1,127 @@
+#include "QSMPaper.h"
+
+#include "QSMEngineLog.h"
+#include "QSMUserDefaultsController.h"
+
+#include <unicode/decimfmt.h>
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
+
+#include <QLocale>
+#include <memory>
+
+namespace {
+constexpr double kLayoutUnitsPerInch = 72.0;
+constexpr double kPercent = 100.0;
+
+std::optional<QString> nonEmpty(const QString &value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+QSMPaper::QSMPaper(const QSMPaperInfo &pmPaper)
+    : m_pmPaper(pmPaper), m_paperName(nonEmpty(pmPaper.ppdName)), m_paperID(nonEmpty(pmPaper.id)),
+      m_isCustom(pmPaper.isCustom)
+{
+}
+
+std::optional<QSMPaper> QSMPaper::paperObjectForPaperName(const QString &paperName)
+{
+    return QSMExtension::paperObjectForPaperName(paperName);
+}
+
+double QSMPaper::getScreenScaleFactor() const
+{
+    return QSMPrintSystem::pageFormatScalePercent() / kPercent;
+}
+
+double QSMPaper::screenNumberToInch(double number) const
+{
+    return getScreenScaleFactor() * number / kLayoutUnitsPerInch;
+}
+
+double QSMPaper::inchToScreenNumber(double inches) const
+{
+    return inches * kLayoutUnitsPerInch / getScreenScaleFactor();
+}
+
+namespace QSMExtension {
+
+std::optional<QList<QSMPaper>> getAllPaperObjects()
+{
+    const QList<QSMPaperInfo> list = QSMPrintSystem::currentPrinterPaperList();
+    if (list.isEmpty())
+        return std::nullopt;
+    QList<QSMPaper> papers;
+    papers.reserve(list.size());
+    for (const QSMPaperInfo &paper : list)
+        papers.append(QSMPaper(paper));
+    return papers;
+}
+
+std::optional<QSMPaper> paperObjectForPaperName(const QString &paperName)
+{
+    const auto papers = getAllPaperObjects();
+    if (!papers)
+        return std::nullopt;
+    for (const QSMPaper &paper : *papers)
+        if (paper.paperName() == paperName)
+            return paper;
+    return std::nullopt;
+}
+
+std::optional<QSMPaper> currentPaperObject()
+{
+    QString name;
+    if (const auto stored = QSMUserDefaultsController::paperNameForLineMeasuring()) {
+        name = *stored;
+    } else {
+        qCWarning(qsmEngineLog, "Error retrieving current paper name. Defaulting to Letter.");
+        name = QStringLiteral("Letter");
+    }
+    if (auto paper = paperObjectForPaperName(name))
+        return paper;
+
+    qCWarning(qsmEngineLog, "Error instantiating paper object...attempt to restore default.");
+    const auto defaultPaper = QSMPrintSystem::defaultPaper();
+    if (!defaultPaper || defaultPaper->ppdName.isEmpty())
+        return std::nullopt;
+    QSMUserDefaultsController::setCurrentPaperNamePreference(defaultPaper->ppdName);
+    return paperObjectForPaperName(defaultPaper->ppdName);
+}
+
+} // namespace QSMExtension
+
+QString TrimTrailingNumbersOffDecimal::trimTrailingNumbersOffFloatingPointNumber(double number)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(QLocale::system().name().toUtf8().constData());
+    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(locale, UNUM_DECIMAL, status));
+    QString result;
+    if (U_SUCCESS(status)) {
+        formatter->setGroupingUsed(false);
+        formatter->setMaximumFractionDigits(3);
+        formatter->setRoundingMode(icu::NumberFormat::kRoundHalfEven);
+        if (auto *decimal = dynamic_cast<icu::DecimalFormat *>(formatter.get())) {
+            icu::DecimalFormatSymbols symbols(*decimal->getDecimalFormatSymbols());
+            symbols.setSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol, icu::UnicodeString(u"."));
+            decimal->setDecimalFormatSymbols(symbols);
+        }
+        icu::UnicodeString formatted;
+        formatter->format(number, formatted);
+        result = QString::fromUtf16(formatted.getBuffer(), formatted.length());
+    } else {
+        result = QString::number(number, 'f', 3);
+        while (result.endsWith(QLatin1Char('0')))
+            result.chop(1);
+        if (result.endsWith(QLatin1Char('.')))
+            result.chop(1);
+    }
+    if (!result.contains(QLatin1Char('.')))
+        result += QLatin1String(".0");
+    return result;
+}

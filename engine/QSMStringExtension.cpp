@@ -1,0 +1,312 @@
+#include "QSMStringExtension.h"
+
+#include "QSMAttributedString.h"
+#include "QSMUserDefaultsController.h"
+
+#include <QLocale>
+#include <unicode/ubrk.h>
+#include <unicode/utypes.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct BreakIteratorCloser
+{
+    void operator()(UBreakIterator *iterator) const { ubrk_close(iterator); }
+};
+using BreakIterator = std::unique_ptr<UBreakIterator, BreakIteratorCloser>;
+
+// Opening an ICU break iterator loads its rules; each thread keeps one of each kind and points it
+// at new text for every pass.
+UBreakIterator *threadBreakIterator(UBreakIteratorType type)
+{
+    thread_local BreakIterator word;
+    thread_local BreakIterator sentence;
+    BreakIterator &slot = type == UBRK_WORD ? word : sentence;
+    if (!slot) {
+        UErrorCode status = U_ZERO_ERROR;
+        slot.reset(ubrk_open(type, "root", nullptr, 0, &status));
+        if (U_FAILURE(status))
+            qFatal("ICU break iterator unavailable: %s", u_errorName(status));
+    }
+    return slot.get();
+}
+
+// Points the iterator at the text; the iterator must not outlive the text.
+void setText(UBreakIterator *iterator, QStringView text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(iterator, reinterpret_cast<const UChar *>(text.utf16()), static_cast<int32_t>(text.size()),
+                 &status);
+}
+
+bool isSingleUnitWordKeptUnderEnUS(char16_t unit)
+{
+    switch (unit) {
+    case u'a': case u'A': case u'i': case u'I': case u'o': case u'O': case u'x': case u'X':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLineTerminator(char16_t unit)
+{
+    return unit == u'\n' || unit == u'\r' || unit == u'\u0085' || unit == u'\u2028' || unit == u'\u2029';
+}
+
+QStringView trimmedOfWhitespace(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && QSMTextCounter::isWhitespace(text[begin].unicode()))
+        ++begin;
+    while (end > begin && QSMTextCounter::isWhitespace(text[end - 1].unicode()))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool endsWithMark(QStringView text, char16_t mark)
+{
+    const QStringView trimmed = trimmedOfWhitespace(text);
+    if (trimmed.isEmpty())
+        return false;
+    const qsizetype n = trimmed.size();
+    if (trimmed[n - 1] == mark)
+        return true;
+    return n >= 2 && trimmed[n - 1] == u'"' && trimmed[n - 2] == mark;
+}
+
+} // namespace
+
+QSMCountingOptions QSMCountingOptions::current()
+{
+    QSMCountingOptions options;
+    options.enforceTrailingPeriod = QSMUserDefaultsController::shouldEnforceTrailingPeriodForSentencesCount();
+    options.minNumberOfSentencesForParagraph = QSMUserDefaultsController::minNumberOfSentencesForParagraphCount();
+    options.localeIdentifier = QLocale::system().name();
+    return options;
+}
+
+// Word starts of the counted words, and sentences with whether each counts, both in text order.
+struct QSMTextCounter::Segmentation
+{
+    struct Sentence
+    {
+        qsizetype start;
+        bool counts;
+    };
+    std::vector<qsizetype> countedWordStarts;
+    std::vector<Sentence> sentences;
+};
+
+QSMTextCounter::QSMTextCounter(QSMCountingOptions options)
+    : m_options(std::move(options)), m_filterSingleUnitWords(m_options.localeIdentifier == u"en_US")
+{
+}
+
+bool QSMTextCounter::isWhitespace(char16_t unit)
+{
+    if (unit < 0x80)
+        return unit == u' ' || (unit >= 0x09 && unit <= 0x0D);
+    if (unit == 0x85)
+        return true;
+    switch (QChar::category(char32_t(unit))) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QSMTextCounter::Segmentation QSMTextCounter::segment(QStringView text, bool needSentences) const
+{
+    Segmentation result;
+    if (text.isEmpty())
+        return result;
+
+    UBreakIterator *words = threadBreakIterator(UBRK_WORD);
+    setText(words, text);
+    int32_t start = ubrk_first(words);
+    for (int32_t end = ubrk_next(words); end != UBRK_DONE; start = end, end = ubrk_next(words)) {
+        if (ubrk_getRuleStatus(words) < UBRK_WORD_NONE_LIMIT)
+            continue;
+        if (m_filterSingleUnitWords && end - start == 1 && !isSingleUnitWordKeptUnderEnUS(text[start].unicode()))
+            continue;
+        result.countedWordStarts.push_back(start);
+    }
+    if (!needSentences)
+        return result;
+
+    UBreakIterator *sentences = threadBreakIterator(UBRK_SENTENCE);
+    setText(sentences, text);
+    auto word = result.countedWordStarts.cbegin();
+    const auto wordsEnd = result.countedWordStarts.cend();
+    start = ubrk_first(sentences);
+    for (int32_t end = ubrk_next(sentences); end != UBRK_DONE; start = end, end = ubrk_next(sentences)) {
+        while (word != wordsEnd && *word < start)
+            ++word;
+        const bool hasWord = word != wordsEnd && *word < end;
+        const bool counts =
+            hasWord && (!m_options.enforceTrailingPeriod ||
+                        endsWithTerminalPunctuationMark(text.sliced(start, end - start)));
+        result.sentences.push_back({start, counts});
+    }
+    return result;
+}
+
+QSMTextCounts QSMTextCounter::countAll(QStringView text) const
+{
+    QSMTextCounts counts;
+    if (text.isEmpty())
+        return counts;
+    const Segmentation segmentation = segment(text, true);
+    counts.words = static_cast<qint64>(segmentation.countedWordStarts.size());
+    counts.charactersNotIncludingWhiteSpace = numberOfCharactersNotIncludingWhiteSpace(text);
+    counts.hardLineBreaks = numberOfHardLineBreaks(text);
+
+    auto sentence = segmentation.sentences.cbegin();
+    const auto sentencesEnd = segmentation.sentences.cend();
+    QSMParagraphs::forEach(text, [&](qsizetype begin, qsizetype end) {
+        qint64 countedSentences = 0;
+        while (sentence != sentencesEnd && sentence->start < begin)
+            ++sentence;
+        for (; sentence != sentencesEnd && sentence->start < end; ++sentence)
+            countedSentences += sentence->counts ? 1 : 0;
+        counts.sentences += countedSentences;
+
+        const QStringView paragraph = text.sliced(begin, end - begin);
+        if (trimmedOfWhitespace(paragraph).isEmpty() ||
+            countedSentences < m_options.minNumberOfSentencesForParagraph)
+            return;
+        ++counts.paragraphs;
+        if (paragraph.front() == u'\t')
+            ++counts.indentedParagraphs;
+    });
+    // Sentences made of paragraph terminators alone never count, so the per-paragraph sums above
+    // are the sentence count of the whole text.
+    return counts;
+}
+
+qint64 QSMTextCounter::numberOfWords(QStringView text) const
+{
+    return static_cast<qint64>(segment(text, false).countedWordStarts.size());
+}
+
+qint64 QSMTextCounter::numberOfSentences(QStringView text) const
+{
+    return countAll(text).sentences;
+}
+
+qint64 QSMTextCounter::numberOfParagraphs(QStringView text) const
+{
+    return countAll(text).paragraphs;
+}
+
+qint64 QSMTextCounter::numberOfParagraphsIndented(QStringView text) const
+{
+    return countAll(text).indentedParagraphs;
+}
+
+qint64 QSMTextCounter::numberOfCharactersNotIncludingWhiteSpace(QStringView text)
+{
+    qint64 count = 0;
+    for (const QChar c : text)
+        count += isWhitespace(c.unicode()) ? 0 : 1;
+    return count;
+}
+
+qint64 QSMTextCounter::numberOfHardLineBreaks(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    qint64 terminators = 0;
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (!isLineTerminator(unit))
+            continue;
+        ++terminators;
+        if (unit == u'\r' && i + 1 < length && text[i + 1] == u'\n')
+            ++i;
+    }
+    return terminators + (isLineTerminator(text.back().unicode()) ? 0 : 1);
+}
+
+bool QSMTextCounter::endsWithPeriod(QStringView text)
+{
+    return endsWithMark(text, u'.');
+}
+
+bool QSMTextCounter::endsWithQuestionMark(QStringView text)
+{
+    return endsWithMark(text, u'?');
+}
+
+bool QSMTextCounter::endsWithExclamationPoint(QStringView text)
+{
+    return endsWithMark(text, u'!');
+}
+
+bool QSMTextCounter::endsWithTerminalPunctuationMark(QStringView text)
+{
+    return endsWithPeriod(text) || endsWithQuestionMark(text) || endsWithExclamationPoint(text);
+}
+
+namespace QSMExtension {
+
+qint64 numberOfWords(QStringView text)
+{
+    return QSMTextCounter(QSMCountingOptions::current()).numberOfWords(text);
+}
+
+qint64 numberOfCharactersNotIncludingWhiteSpace(QStringView text)
+{
+    return QSMTextCounter::numberOfCharactersNotIncludingWhiteSpace(text);
+}
+
+qint64 numberOfSentences(QStringView text)
+{
+    return QSMTextCounter(QSMCountingOptions::current()).numberOfSentences(text);
+}
+
+qint64 numberOfHardLineBreaks(QStringView text)
+{
+    return QSMTextCounter::numberOfHardLineBreaks(text);
+}
+
+qint64 numberOfParagraphs(QStringView text)
+{
+    return QSMTextCounter(QSMCountingOptions::current()).numberOfParagraphs(text);
+}
+
+qint64 numberOfParagraphsIndented(QStringView text)
+{
+    return QSMTextCounter(QSMCountingOptions::current()).numberOfParagraphsIndented(text);
+}
+
+bool endsWithPeriod(QStringView text)
+{
+    return QSMTextCounter::endsWithPeriod(text);
+}
+
+bool endsWithQuestionMark(QStringView text)
+{
+    return QSMTextCounter::endsWithQuestionMark(text);
+}
+
+bool endsWithExclamationPoint(QStringView text)
+{
+    return QSMTextCounter::endsWithExclamationPoint(text);
+}
+
+bool endsWithTerminalPunctuationMark(QStringView text)
+{
+    return QSMTextCounter::endsWithTerminalPunctuationMark(text);
+}
+
+} // namespace QSMExtension

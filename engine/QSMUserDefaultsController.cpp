@@ -1,0 +1,236 @@
+#include "QSMUserDefaultsController.h"
+
+#include "QSMDistributedNotificationCenter.h"
+#include "QSMEngineLog.h"
+#include "QSMPaper.h"
+#include "QSMPrintSystem.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QSettings>
+
+Q_LOGGING_CATEGORY(qsmEngineLog, "com.QSM.engine")
+
+namespace {
+
+// QSettings is not meant to be shared between threads; every access goes through this lock.
+QMutex &storeLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+QVariant readValue(const char *name)
+{
+    QMutexLocker lock(&storeLock());
+    QSettings &store = QSMUserDefaultsController::sharedUserDefaults();
+    store.sync();
+    return store.value(key(name));
+}
+
+bool readBool(const char *name)
+{
+    return readValue(name).toBool();
+}
+
+void write(std::initializer_list<std::pair<const char *, QVariant>> values, bool broadcast)
+{
+    {
+        QMutexLocker lock(&storeLock());
+        QSettings &store = QSMUserDefaultsController::sharedUserDefaults();
+        for (const auto &[name, value] : values)
+            store.setValue(key(name), value);
+        store.sync();
+    }
+    if (broadcast)
+        QSMUserDefaultsController::postPreferencesChangedNotification();
+}
+
+} // namespace
+
+QString QSMUserDefaultsController::storeFilePath()
+{
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty())
+        configHome = QDir::homePath() + QLatin1String("/.config");
+    return configHome + QLatin1String("/Inkhollow/") + QLatin1String(QSM_SUITE_NAME) + QLatin1String(".conf");
+}
+
+QSettings &QSMUserDefaultsController::sharedUserDefaults()
+{
+    static QSettings *store = new QSettings(storeFilePath(), QSettings::IniFormat);
+    return *store;
+}
+
+void QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch()
+{
+    if (readBool(HasAppBeenOpenedKey))
+        return;
+    write({{ShowCharacterCountUserDefaultKey, true},
+           {ShowCharacterCountUserDefaultKeyUsingWhitespace, true},
+           {ShowSentencesCountUserDefaultKey, true},
+           {ShowLineCountUserDefaultKey, true},
+           {ShowHardLineBreaksCountUserDefaultKey, true},
+           {ShowParagraphCountUserDefaultKey, true},
+           {ShowHardIndentParagraphCountUserDefaultKey, true},
+           {MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey, 0},
+           {EnforceSentencesEndWithPeriodUserDefaultKey, true},
+           {SayWordCountOutloudOnSaveInWatchFileMode, false}},
+          false);
+
+    if (const auto defaultPaper = QSMPrintSystem::defaultPaper()) {
+        const QSMPaper paper(*defaultPaper);
+        if (const auto name = paper.paperName())
+            write({{PaperNameForPageToLineMeasureUserDefaultsKey, *name}}, false);
+        write({{PaperLeftMarginValueUserDefaultsKey, paper.leftMarginInInches()},
+               {PaperRightMarginValueUserDefaultsKey, paper.rightMarginInInches()}},
+              false);
+    } else {
+        qCCritical(qsmEngineLog, "Error getting default paper name/margins!");
+        qCCritical(qsmEngineLog, "%i", -1);
+    }
+    write({{HasAppBeenOpenedKey, true}}, false);
+}
+
+bool QSMUserDefaultsController::isShowCharacterCountPreferenceOn()
+{
+    return readBool(ShowCharacterCountUserDefaultKey);
+}
+
+bool QSMUserDefaultsController::isShowCharacterCountIncludingWhitespacePreferenceOn()
+{
+    return readBool(ShowCharacterCountUserDefaultKeyUsingWhitespace);
+}
+
+bool QSMUserDefaultsController::isShowSentencesCountPreferenceOn()
+{
+    return readBool(ShowSentencesCountUserDefaultKey);
+}
+
+bool QSMUserDefaultsController::isShowLineCountPreferenceOn()
+{
+    return readBool(ShowLineCountUserDefaultKey);
+}
+
+bool QSMUserDefaultsController::isShowHardLineBreakCountPreferenceOn()
+{
+    return readBool(ShowHardLineBreaksCountUserDefaultKey);
+}
+
+bool QSMUserDefaultsController::isShowParagraphCountPreferenceOn()
+{
+    return readBool(ShowParagraphCountUserDefaultKey);
+}
+
+bool QSMUserDefaultsController::isShowHardIndentParagraphCountPreferenceOn()
+{
+    return readBool(ShowHardIndentParagraphCountUserDefaultKey);
+}
+
+bool QSMUserDefaultsController::shouldEnforceTrailingPeriodForSentencesCount()
+{
+    return readBool(EnforceSentencesEndWithPeriodUserDefaultKey);
+}
+
+bool QSMUserDefaultsController::shouldSayWordCountOutloudOnSaveInWatchFileMode()
+{
+    return readBool(SayWordCountOutloudOnSaveInWatchFileMode);
+}
+
+void QSMUserDefaultsController::setShowCharacterCountPreference(bool on)
+{
+    write({{ShowCharacterCountUserDefaultKey, on}, {ShowCharacterCountUserDefaultKeyUsingWhitespace, on}}, true);
+}
+
+void QSMUserDefaultsController::setShowCharacterCountIncludingWhitespacePreference(bool on)
+{
+    write({{ShowCharacterCountUserDefaultKeyUsingWhitespace, on}}, true);
+}
+
+void QSMUserDefaultsController::setShowSentencesCountPreference(bool on)
+{
+    write({{ShowSentencesCountUserDefaultKey, on}}, true);
+}
+
+void QSMUserDefaultsController::setShowLineCountPreference(bool on)
+{
+    write({{ShowLineCountUserDefaultKey, on}}, true);
+}
+
+void QSMUserDefaultsController::setShowHardLineBreakCountPreference(bool on)
+{
+    write({{ShowHardLineBreaksCountUserDefaultKey, on}}, true);
+}
+
+void QSMUserDefaultsController::setShowParagraphCountPreference(bool on)
+{
+    write({{ShowParagraphCountUserDefaultKey, on}}, true);
+}
+
+void QSMUserDefaultsController::setShowHardIndentParagraphCountPreference(bool on)
+{
+    write({{ShowHardIndentParagraphCountUserDefaultKey, on}}, true);
+}
+
+void QSMUserDefaultsController::setShouldEnforceTrailingPeriodForSentencesCount(bool on)
+{
+    write({{EnforceSentencesEndWithPeriodUserDefaultKey, on}}, false);
+}
+
+void QSMUserDefaultsController::setSayWordCountOutLoudOnSaveInWatchFileMode(bool on)
+{
+    write({{SayWordCountOutloudOnSaveInWatchFileMode, on}}, true);
+}
+
+qint64 QSMUserDefaultsController::minNumberOfSentencesForParagraphCount()
+{
+    return std::max<qint64>(0, readValue(MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey).toLongLong());
+}
+
+void QSMUserDefaultsController::setMinNumberOfSentencesForParagraphCount(quint64 minimum)
+{
+    write({{MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey, minimum}}, true);
+}
+
+std::optional<QString> QSMUserDefaultsController::paperNameForLineMeasuring()
+{
+    const QVariant value = readValue(PaperNameForPageToLineMeasureUserDefaultsKey);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+void QSMUserDefaultsController::setCurrentPaperNamePreference(const QString &paperName)
+{
+    write({{PaperNameForPageToLineMeasureUserDefaultsKey, paperName}}, true);
+}
+
+double QSMUserDefaultsController::leftMarginForPaperSizeLineMeasuring()
+{
+    return readValue(PaperLeftMarginValueUserDefaultsKey).toDouble();
+}
+
+double QSMUserDefaultsController::rightMarginForPaperSizeLineMeasuring()
+{
+    return readValue(PaperRightMarginValueUserDefaultsKey).toDouble();
+}
+
+void QSMUserDefaultsController::setLeftMarginForPaperSizeLineMeasuring(double inches)
+{
+    write({{PaperLeftMarginValueUserDefaultsKey, inches}}, false);
+}
+
+void QSMUserDefaultsController::setRightMarginForPaperSizeLineMeasuring(double inches)
+{
+    write({{PaperRightMarginValueUserDefaultsKey, inches}}, false);
+}
+
+void QSMUserDefaultsController::postPreferencesChangedNotification()
+{
+    QSMDistributedNotificationCenter::defaultCenter()->postPreferencesChangedNotification();
+}
