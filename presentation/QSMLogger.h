@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The log of the watched-file model: category "com.QSM.watchFileLog.WatchFileModelLog".
+Q_DECLARE_LOGGING_CATEGORY(qsmWatchFileModelLog)
+
+class QSMLogger
+{
+public:
+    QSMLogger() = delete;
+
+    static const QLoggingCategory &watchFileModelLog();
+};
+
+// Failures and traces of the statistics panels and their counting-service client.
+Q_DECLARE_LOGGING_CATEGORY(qsmPresentationLog)

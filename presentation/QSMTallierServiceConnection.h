@@ -1,0 +1,46 @@
+#pragma once
+
+#include "QSMTallierStats.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QDBusPendingCallWatcher;
+
+// The client side of the counting service on the session bus. Calls run asynchronously; the reply
+// is handed to the callback on the thread of this object (the main thread). When the bus cannot
+// activate the service, the service program is started from this program's directory and the
+// call is sent once more.
+//
+// Deleting the connection drops every call in flight: their callbacks are never called.
+class QSMTallierServiceConnection : public QObject
+{
+    Q_OBJECT
+public:
+    // Figures, or none with a message.
+    using ReplyHandler =
+        std::function<void(const std::optional<QSMTallierStats> &stats, const QString &error)>;
+
+    explicit QSMTallierServiceConnection(const QString &serviceName, QObject *parent = nullptr);
+
+    QString serviceName() const { return m_serviceName; }
+
+    // How long a call may take before it fails.
+    static constexpr int CallTimeoutMilliseconds = 10 * 60 * 1000;
+    // How long to wait for a started service program to take its name.
+    static constexpr int LaunchTimeoutMilliseconds = 10 * 1000;
+
+    void countWordsForAttributedStringRTFDData(const QByteArray &data, ReplyHandler handler);
+    void countWordsForDocX(const QByteArray &data, ReplyHandler handler);
+
+private:
+    void call(const QString &method, const QByteArray &data, ReplyHandler handler, bool mayLaunch);
+    void handleReply(QDBusPendingCallWatcher *watcher, const QString &method, const QByteArray &data,
+                     const ReplyHandler &handler, bool mayLaunch);
+    void launchServiceAndRetry(const QString &method, const QByteArray &data, ReplyHandler handler);
+
+    QString m_serviceName;
+};

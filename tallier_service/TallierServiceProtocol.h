@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The contract between the statistics panels and the counting service on the D-Bus session bus.
+// Both methods take the document's bytes and reply with the eight figures of QSMTallierStats, in
+// its order, as eight unsigned 64-bit integers.
+namespace TallierServiceProtocol {
+
+inline constexpr auto ObjectPath = "/TallierService";
+inline constexpr auto Interface = "Inkhollow.TallierServiceProtocol";
+inline constexpr auto CountWordsForAttributedStringRTFDData = "countWordsForAttributedStringRTFDData";
+inline constexpr auto CountWordsForDocX = "countWordsForDocX";
+
+// Error replies of the service.
+inline constexpr auto UnreadableDataError = "Inkhollow.TallierService.Error.UnreadableData";
+inline constexpr auto DataTooLargeError = "Inkhollow.TallierService.Error.DataTooLarge";
+
+// The largest document either side accepts.
+inline constexpr qint64 MaximumDataSize = 256LL * 1024 * 1024;
+
+// The program that provides the service; clients start it from their own directory when the bus
+// cannot activate it.
+inline constexpr auto ProgramName = "quillsum-tallier-service";
+
+} // namespace TallierServiceProtocol
