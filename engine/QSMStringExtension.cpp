@@ -90,17 +90,6 @@ QSMCountingOptions QSMCountingOptions::current()
     return options;
 }
 
-// Word starts of the counted words, and sentences with whether each counts, both in text order.
-struct QSMTextCounter::Segmentation
-{
-    struct Sentence
-    {
-        qsizetype start;
-        bool counts;
-    };
-    std::vector<qsizetype> countedWordStarts;
-    std::vector<Sentence> sentences;
-};
 
 QSMTextCounter::QSMTextCounter(QSMCountingOptions options)
     : m_options(std::move(options)), m_filterSingleUnitWords(m_options.localeIdentifier == u"en_US")
@@ -123,37 +112,54 @@ bool QSMTextCounter::isWhitespace(char16_t unit)
     }
 }
 
-QSMTextCounter::Segmentation QSMTextCounter::segment(QStringView text, bool needSentences) const
+qsizetype QSMTextCounter::countWords(QStringView text, std::vector<Segmentation::Word> *words) const
+{
+    if (text.isEmpty())
+        return 0;
+    UBreakIterator *iterator = threadBreakIterator(UBRK_WORD);
+    setText(iterator, text);
+    qsizetype count = 0;
+    int32_t start = ubrk_first(iterator);
+    for (int32_t end = ubrk_next(iterator); end != UBRK_DONE; start = end, end = ubrk_next(iterator)) {
+        if (ubrk_getRuleStatus(iterator) < UBRK_WORD_NONE_LIMIT)
+            continue;
+        if (m_filterSingleUnitWords && end - start == 1 && !isSingleUnitWordKeptUnderEnUS(text[start].unicode()))
+            continue;
+        ++count;
+        if (words)
+            words->push_back({start, end});
+    }
+    return count;
+}
+
+QSMTextCounter::Segmentation QSMTextCounter::segment(QStringView text) const
 {
     Segmentation result;
     if (text.isEmpty())
         return result;
-
-    UBreakIterator *words = threadBreakIterator(UBRK_WORD);
-    setText(words, text);
-    int32_t start = ubrk_first(words);
-    for (int32_t end = ubrk_next(words); end != UBRK_DONE; start = end, end = ubrk_next(words)) {
-        if (ubrk_getRuleStatus(words) < UBRK_WORD_NONE_LIMIT)
-            continue;
-        if (m_filterSingleUnitWords && end - start == 1 && !isSingleUnitWordKeptUnderEnUS(text[start].unicode()))
-            continue;
-        result.countedWordStarts.push_back(start);
-    }
-    if (!needSentences)
-        return result;
+    countWords(text, &result.countedWords);
 
     UBreakIterator *sentences = threadBreakIterator(UBRK_SENTENCE);
     setText(sentences, text);
-    auto word = result.countedWordStarts.cbegin();
-    const auto wordsEnd = result.countedWordStarts.cend();
-    start = ubrk_first(sentences);
+    const auto &words = result.countedWords;
+    auto word = words.cbegin();
+    int32_t start = ubrk_first(sentences);
     for (int32_t end = ubrk_next(sentences); end != UBRK_DONE; start = end, end = ubrk_next(sentences)) {
-        while (word != wordsEnd && *word < start)
+        while (word != words.cend() && word->start < start)
             ++word;
-        const bool hasWord = word != wordsEnd && *word < end;
+        const QStringView sentence = text.sliced(start, end - start);
+        // A sentence counts its own words. Where a word of the whole text runs across one of the
+        // sentence's ends (rare: no space between a full stop and the next script), the words of
+        // the sentence alone are not a slice of the whole text's, so they are counted again.
+        const bool crossesStart = word != words.cbegin() && std::prev(word)->end > start;
+        auto last = word;
+        while (last != words.cend() && last->end <= end)
+            ++last;
+        const bool crossesEnd = last != words.cend() && last->start < end;
+        const bool hasWord = (crossesStart || crossesEnd) ? countWords(sentence, nullptr) > 0
+                                                          : (word != words.cend() && word->start < end);
         const bool counts =
-            hasWord && (!m_options.enforceTrailingPeriod ||
-                        endsWithTerminalPunctuationMark(text.sliced(start, end - start)));
+            hasWord && (!m_options.enforceTrailingPeriod || endsWithTerminalPunctuationMark(sentence));
         result.sentences.push_back({start, counts});
     }
     return result;
@@ -164,8 +170,8 @@ QSMTextCounts QSMTextCounter::countAll(QStringView text) const
     QSMTextCounts counts;
     if (text.isEmpty())
         return counts;
-    const Segmentation segmentation = segment(text, true);
-    counts.words = static_cast<qint64>(segmentation.countedWordStarts.size());
+    const Segmentation segmentation = segment(text);
+    counts.words = static_cast<qint64>(segmentation.countedWords.size());
     counts.charactersNotIncludingWhiteSpace = numberOfCharactersNotIncludingWhiteSpace(text);
     counts.hardLineBreaks = numberOfHardLineBreaks(text);
 
@@ -194,7 +200,7 @@ QSMTextCounts QSMTextCounter::countAll(QStringView text) const
 
 qint64 QSMTextCounter::numberOfWords(QStringView text) const
 {
-    return static_cast<qint64>(segment(text, false).countedWordStarts.size());
+    return countWords(text, nullptr);
 }
 
 qint64 QSMTextCounter::numberOfSentences(QStringView text) const

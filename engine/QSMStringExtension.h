@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 // What the counting rules depend on besides the text: two preferences and the locale identifier.
 struct QSMCountingOptions
@@ -51,8 +52,24 @@ public:
     static bool isWhitespace(char16_t unit);
 
 private:
-    struct Segmentation;
-    Segmentation segment(QStringView text, bool needSentences) const;
+    // The counted words, and the sentences with whether each counts, both in text order.
+    struct Segmentation
+    {
+        struct Word
+        {
+            qsizetype start;
+            qsizetype end;
+        };
+        struct Sentence
+        {
+            qsizetype start;
+            bool counts;
+        };
+        std::vector<Word> countedWords;
+        std::vector<Sentence> sentences;
+    };
+    Segmentation segment(QStringView text) const;
+    qsizetype countWords(QStringView text, std::vector<Segmentation::Word> *words) const;
 
     QSMCountingOptions m_options;
     bool m_filterSingleUnitWords;

@@ -1,0 +1,292 @@
+#include "PageSizeForMeasuringPreviewViewController.h"
+#include "QSMAttributedStringExtension.h"
+#include "QSMLineMeasurer.h"
+#include "QSMPaper.h"
+#include "QSMTestSupport.h"
+#include "QSMUserDefaultsController.h"
+#include "QSMViewExtension.h"
+#include "TallierModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTest>
+#include <QWheelEvent>
+
+using Defaults = QSMUserDefaultsController;
+
+// Paper geometry, the page surface, line measuring and the statistics model, in a widget program.
+class MeasuringTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString paragraph(int words)
+    {
+        QStringList list;
+        for (int i = 0; i < words; ++i)
+            list << u"manuscript"_qs;
+        return list.join(u' ');
+    }
+
+    // Lines of the text at the given width, laid out by Qt alone, for comparison.
+    static int qtLines(const QString &text, const QFont &font, double width)
+    {
+        QTextLayout layout(text, font, QSMLineMeasurer::layoutDevice());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QSMTestSupport::resetPreferencesStore();
+        Defaults::configureUserDefaultsOnApplicationLaunch();
+    }
+
+    void conversions()
+    {
+        const QSMPaper letter = *QSMExtension::paperObjectForPaperName(u"Letter"_qs);
+        QCOMPARE(letter.getScreenScaleFactor(), 1.0);
+        QCOMPARE(letter.screenNumberToInch(72), 1.0);
+        QCOMPARE(letter.inchToScreenNumber(1.5), 108.0);
+        QCOMPARE(letter.paperSize(), QSizeF(612, 792));
+        QWidget view;
+        QCOMPARE(QSMExtension::inchToScreenNumber(&view, 1.0), 72.0);
+        QCOMPARE(QSMExtension::screenNumberToInch(&view, 612), 8.5);
+        QVERIFY(!QSMExtension::paperObjectForPaperName(u"letter"_qs).has_value());
+    }
+
+    void trimmedDecimals_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("8.5") << 8.5 << u"8.5"_qs;
+        QTest::newRow("11") << 11.0 << u"11.0"_qs;
+        QTest::newRow("0.75") << 0.75 << u"0.75"_qs;
+        QTest::newRow("1.3333") << 1.3333 << u"1.333"_qs;
+        QTest::newRow("1234.5") << 1234.5 << u"1234.5"_qs;
+        QTest::newRow("0") << 0.0 << u"0.0"_qs;
+        QTest::newRow("1.0004") << 1.0004 << u"1.0"_qs;
+        QTest::newRow("half to even") << 0.0625 << u"0.062"_qs;
+    }
+
+    void trimmedDecimals()
+    {
+        QFETCH(double, number);
+        QFETCH(QString, text);
+        QCOMPARE(TrimTrailingNumbersOffDecimal::trimTrailingNumbersOffFloatingPointNumber(number), text);
+    }
+
+    void currentPaperFallbacks()
+    {
+        QCOMPARE(QSMExtension::currentPaperObject()->paperName(), u"Letter"_qs);
+
+        Defaults::sharedUserDefaults().remove(u"PaperNameForPageToLineMeasureUserDefaultsKey"_qs);
+        QTest::ignoreMessage(QtWarningMsg, "Error retrieving current paper name. Defaulting to Letter.");
+        QCOMPARE(QSMExtension::currentPaperObject()->paperName(), u"Letter"_qs);
+
+        Defaults::setCurrentPaperNamePreference(u"Folio of Nowhere"_qs);
+        QTest::ignoreMessage(QtWarningMsg, "Error instantiating paper object...attempt to restore default.");
+        QCOMPARE(QSMExtension::currentPaperObject()->paperName(), u"Letter"_qs);
+        QCOMPARE(Defaults::paperNameForLineMeasuring().value_or(QString()), u"Letter"_qs);
+    }
+
+    void surfaceGeometry()
+    {
+        PageSizeForMeasuringPreviewViewController controller;
+        QSMScrollView *view = controller.view();
+        QVERIFY(view->disableScrolling());
+        QCOMPARE(controller.previewTextView()->attributedString().length(), 1784);
+        QVERIFY(controller.previewTextView()->attributedString().string().startsWith(
+            u"\nLorem ipsum dolor sit amet, consectetur adipiscing elit"_qs));
+
+        controller.setPreviewContentFrameSize(QSizeF(612, 792), 72, 72);
+        QCOMPARE(controller.textFrame().x(), 72.0);
+        QCOMPARE(controller.textFrame().width(), 468.0);
+        QCOMPARE(controller.previewTextView()->geometry().x(), 72);
+        QCOMPARE(controller.formattedPageSizeInInches(), u"8.5 x 11.0 inches"_qs);
+
+        controller.setPreviewContentFrameSize(QSizeF(612, 792), 400, 300);
+        QCOMPARE(controller.textFrame().x(), 72.0);
+        QCOMPARE(controller.textFrame().width(), 468.0);
+
+        // Wheel events do not scroll the page.
+        view->resize(200, 200);
+        view->setMagnification(1.0);
+        view->show();
+        const int before = view->verticalScrollBar()->value();
+        QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        QCOMPARE(view->verticalScrollBar()->value(), before);
+    }
+
+    void lineMeasuring_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("lines");
+        QTest::newRow("empty") << QString() << qint64(0);
+        QTest::newRow("one line") << u"A short line."_qs << qint64(1);
+        QTest::newRow("with terminator") << u"A short line.\n"_qs << qint64(1);
+        QTest::newRow("two terminators") << u"\n\n"_qs << qint64(2);
+        QTest::newRow("CR LF pairs") << u"a\r\nb\r\n"_qs << qint64(2);
+        QTest::newRow("line separator") << u"a\u2028b"_qs << qint64(2);
+        QTest::newRow("next line") << u"a\u0085b"_qs << qint64(2);
+    }
+
+    void lineMeasuring()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, lines);
+        QCOMPARE(QSMExtension::numberOfLines(QSMAttributedString(text)), lines);
+    }
+
+    // Letter with one-inch margins lays text out 468 points wide, with the text's own fonts.
+    void wrapsAtTheTextWidthWithTheStringsFonts()
+    {
+        QCOMPARE(QFontInfo(QSMLineMeasurer::defaultFont()).pointSizeF(), 12.0);
+        const QString text = paragraph(200);
+        const qint64 atTwelve = QSMExtension::numberOfLines(QSMAttributedString(text));
+        QCOMPARE(atTwelve, qint64(qtLines(text, QSMLineMeasurer::defaultFont(), 468)));
+        QVERIFY(atTwelve > 10);
+
+        QTextCharFormat large;
+        large.setFontPointSize(24);
+        const qint64 atTwentyFour = QSMExtension::numberOfLines(QSMAttributedString(text, large));
+        QVERIFY2(atTwentyFour > atTwelve * 3 / 2, qPrintable(QString::number(atTwentyFour)));
+
+        // Indents narrow the lines of their paragraph only.
+        QSMAttributedString indented(text + u"\n"_qs + text);
+        QTextBlockFormat block;
+        block.setLeftMargin(144);
+        indented.setParagraphFormat(text.size() + 1, block);
+        QVERIFY(QSMExtension::numberOfLines(indented) > 2 * atTwelve);
+
+        // Wider margins give more lines.
+        Defaults::setLeftMarginForPaperSizeLineMeasuring(2.0);
+        Defaults::setRightMarginForPaperSizeLineMeasuring(2.0);
+        QCOMPARE(QSMExtension::numberOfLines(QSMAttributedString(text)),
+                 qint64(qtLines(text, QSMLineMeasurer::defaultFont(), 612 - 288)));
+
+        // Margins that leave no width keep the previous geometry.
+        Defaults::setLeftMarginForPaperSizeLineMeasuring(5.0);
+        Defaults::setRightMarginForPaperSizeLineMeasuring(4.0);
+        QCOMPARE(QSMExtension::numberOfLines(QSMAttributedString(text)),
+                 qint64(qtLines(text, QSMLineMeasurer::defaultFont(), 612 - 288)));
+        Defaults::setLeftMarginForPaperSizeLineMeasuring(1.0);
+        Defaults::setRightMarginForPaperSizeLineMeasuring(1.0);
+    }
+
+    void newModel()
+    {
+        const TallierModel model;
+        QCOMPARE(model.statsRepresentation(), QSMTallierStats());
+        QCOMPARE(model.formattedStringStyle(), 0);
+        QVERIFY(model.wordCountFormattedString.isNull());
+    }
+
+    void countsAnAttributedString()
+    {
+        TallierModel model;
+        model.setAttributedStringToCount(std::nullopt);
+        QCOMPARE(model.statsRepresentation(), QSMTallierStats());
+        QCOMPARE(model.wordCountFormattedString, u"\u2022Word Count: 0"_qs);
+        QCOMPARE(model.characterCountFormattedString, u"\u2022Character Count: 0"_qs);
+        QCOMPARE(model.numberOfIndentedParagraphsFormattedString, u"\u2022Indented Paragraph Count: 0"_qs);
+
+        model.setFormattedStringStyle(TallierModel::ShortStyle);
+        model.setAttributedStringToCount(QSMAttributedString(u"Hello world."_qs));
+        QCOMPARE(model.wordCountFormattedString, u"\u2022Words: 2"_qs);
+        QCOMPARE(model.characterCountFormattedString, u"\u2022Characters: 11"_qs);
+        QCOMPARE(model.characterCountFormattedStringIncludingWhiteSpace, u"\u2022Chars (+Whitespace): 12"_qs);
+        QCOMPARE(model.numberOfSentencesCountFormattedString, u"\u2022Sentences: 1"_qs);
+        QCOMPARE(model.numberOfLinesFormattedString, u"\u2022Lines: 1"_qs);
+        QCOMPARE(model.numberOfHardLineBreaksFormattedString, u"\u2022Lines (Hard Break): 1"_qs);
+        QCOMPARE(model.numberOfParagraphsFormattedString, u"\u2022Paragraphs: 1"_qs);
+        QCOMPARE(model.numberOfIndentedParagraphsFormattedString, u"\u2022Indented Paragraphs: 0"_qs);
+
+        // An unknown style changes the figures but keeps the labels.
+        model.setFormattedStringStyle(2);
+        model.setAttributedStringToCount(QSMAttributedString(u"One two three."_qs));
+        QCOMPARE(model.numberOfWords, 3u);
+        QCOMPARE(model.wordCountFormattedString, u"\u2022Words: 2"_qs);
+    }
+
+    void prepopulatedAndDocxFigures()
+    {
+        TallierModel model;
+        const QSMTallierStats stats{1, 2, 3, 4, 5, 6, 7, 8};
+        model.updateModelWithPrepopulatedStats(stats);
+        QCOMPARE(model.numberOfWords, 1u);
+        QCOMPARE(model.numberOfCharactersIncludingWhitespace, 3u);
+        QCOMPARE(model.numberOfIndentedParagraphs, 8u);
+        QCOMPARE(model.statsRepresentation(), stats);
+        QCOMPARE(model.numberOfLinesFormattedString, u"\u2022Line Count: 5"_qs);
+
+        model.setDocXMetaDataToFormat(std::nullopt);
+        QCOMPARE(model.statsRepresentation(), stats);
+
+        QSMDocxFigures docx;
+        docx.numberOfPages = 99;
+        docx.numberOfWords = 10;
+        docx.numberOfCharacters = 20;
+        docx.numberOfCharactersWithWhitespace = 30;
+        docx.numberOfLines = 40;
+        docx.numberOfSentences = 50;
+        docx.numberOfParagraphs = 60;
+        docx.numberOfHardLineBreaks = 70;
+        docx.numberOfIndentedParagraphs = 80;
+        model.setDocXMetaDataToFormat(docx);
+        QCOMPARE(model.statsRepresentation(), (QSMTallierStats{10, 20, 30, 50, 40, 70, 60, 80}));
+        QCOMPARE(model.numberOfHardLineBreaksFormattedString, u"\u2022Hard Line Break Count: 70"_qs);
+    }
+
+    void labelsOfBothStyles()
+    {
+        const QSMTallierStats stats{1, 2, 3, 4, 5, 6, 7, 8};
+        TallierModel model;
+        model.updateModelWithPrepopulatedStats(stats);
+        const QStringList longLabels{model.wordCountFormattedString,
+                                     model.characterCountFormattedString,
+                                     model.characterCountFormattedStringIncludingWhiteSpace,
+                                     model.numberOfSentencesCountFormattedString,
+                                     model.numberOfLinesFormattedString,
+                                     model.numberOfHardLineBreaksFormattedString,
+                                     model.numberOfParagraphsFormattedString,
+                                     model.numberOfIndentedParagraphsFormattedString};
+        QCOMPARE(longLabels,
+                 QStringList({u"\u2022Word Count: 1"_qs, u"\u2022Character Count: 2"_qs,
+                              u"\u2022Including Whitespace Count: 3"_qs, u"\u2022Sentence Count: 4"_qs,
+                              u"\u2022Line Count: 5"_qs, u"\u2022Hard Line Break Count: 6"_qs,
+                              u"\u2022Paragraph Count: 7"_qs, u"\u2022Indented Paragraph Count: 8"_qs}));
+        model.setFormattedStringStyle(TallierModel::ShortStyle);
+        model.doUpdateDisplayStrings();
+        const QStringList shortLabels{model.wordCountFormattedString,
+                                      model.characterCountFormattedString,
+                                      model.characterCountFormattedStringIncludingWhiteSpace,
+                                      model.numberOfSentencesCountFormattedString,
+                                      model.numberOfLinesFormattedString,
+                                      model.numberOfHardLineBreaksFormattedString,
+                                      model.numberOfParagraphsFormattedString,
+                                      model.numberOfIndentedParagraphsFormattedString};
+        QCOMPARE(shortLabels,
+                 QStringList({u"\u2022Words: 1"_qs, u"\u2022Characters: 2"_qs, u"\u2022Chars (+Whitespace): 3"_qs,
+                              u"\u2022Sentences: 4"_qs, u"\u2022Lines: 5"_qs, u"\u2022Lines (Hard Break): 6"_qs,
+                              u"\u2022Paragraphs: 7"_qs, u"\u2022Indented Paragraphs: 8"_qs}));
+    }
+};
+
+QTEST_MAIN(MeasuringTest)
+#include "tst_measuring.moc"
