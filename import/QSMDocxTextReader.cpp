@@ -1,0 +1,786 @@
+#include "QSMDocxTextReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QHash>
+#include <QStringList>
+#include <QXmlStreamReader>
+#include <zip.h>
+
+#include <algorithm>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// Package access
+
+namespace {
+
+QString zipErrorString(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+bool looksLikeCompoundFile(const QByteArray &head)
+{
+    static const QByteArray compoundFileSignature = QByteArray::fromHex("d0cf11e0a1b11ae1");
+    return head.startsWith(compoundFileSignature);
+}
+
+const QString notAPackageMessage = QStringLiteral("The file is not a DOCX package (%1).");
+const QString encryptedMessage =
+    QStringLiteral("The file is an encrypted DOCX package or a document in the older Word format.");
+
+// Joins a relationship target to the folder of its source part; rejects names that leave the
+// package root.
+std::optional<QString> resolvePartName(const QString &sourceFolder, const QString &target)
+{
+    QStringList segments;
+    const bool absolute = target.startsWith(u'/');
+    if (!absolute && !sourceFolder.isEmpty())
+        segments = sourceFolder.split(u'/', Qt::SkipEmptyParts);
+    for (const QString &segment : target.split(u'/', Qt::SkipEmptyParts)) {
+        if (segment == u".")
+            continue;
+        if (segment == u"..") {
+            if (segments.isEmpty())
+                return std::nullopt;
+            segments.removeLast();
+            continue;
+        }
+        segments.append(segment);
+    }
+    if (segments.isEmpty())
+        return std::nullopt;
+    return segments.join(u'/');
+}
+
+QString folderOf(const QString &partName)
+{
+    const qsizetype slash = partName.lastIndexOf(u'/');
+    return slash < 0 ? QString() : partName.left(slash);
+}
+
+QString relationshipsPartName(const QString &sourcePartName)
+{
+    if (sourcePartName.isEmpty())
+        return QStringLiteral("_rels/.rels");
+    const QString folder = folderOf(sourcePartName);
+    const QString name = sourcePartName.mid(folder.isEmpty() ? 0 : folder.size() + 1);
+    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + name +
+           QStringLiteral(".rels");
+}
+
+} // namespace
+
+void QSMDocxPackage::ArchiveCloser::operator()(zip *archive) const
+{
+    zip_discard(archive);
+}
+
+QSMDocxPackage::QSMDocxPackage(zip *archive, QByteArray data)
+    : m_archive(archive, ArchiveCloser()), m_data(std::move(data))
+{
+}
+
+std::optional<QSMDocxPackage> QSMDocxPackage::openFile(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        setError(error, QStringLiteral("The file does not exist."));
+        return std::nullopt;
+    }
+    if (info.isDir()) {
+        setError(error, notAPackageMessage.arg(QStringLiteral("it is a folder")));
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("The file could not be opened: %1").arg(file.errorString()));
+        return std::nullopt;
+    }
+    if (file.size() == 0) {
+        setError(error, notAPackageMessage.arg(QStringLiteral("it is empty")));
+        return std::nullopt;
+    }
+    if (looksLikeCompoundFile(file.read(8))) {
+        setError(error, encryptedMessage);
+        return std::nullopt;
+    }
+    file.close();
+
+    int code = 0;
+    zip *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive) {
+        setError(error, notAPackageMessage.arg(zipErrorString(code)));
+        return std::nullopt;
+    }
+    return QSMDocxPackage(archive, {});
+}
+
+std::optional<QSMDocxPackage> QSMDocxPackage::openData(const QByteArray &data, QString *error)
+{
+    if (data.isEmpty()) {
+        setError(error, notAPackageMessage.arg(QStringLiteral("it is empty")));
+        return std::nullopt;
+    }
+    if (looksLikeCompoundFile(data)) {
+        setError(error, encryptedMessage);
+        return std::nullopt;
+    }
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t *source =
+        zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &zipError);
+    if (!source) {
+        setError(error, notAPackageMessage.arg(QString::fromUtf8(zip_error_strerror(&zipError))));
+        zip_error_fini(&zipError);
+        return std::nullopt;
+    }
+    zip *archive = zip_open_from_source(source, ZIP_RDONLY, &zipError);
+    if (!archive) {
+        setError(error, notAPackageMessage.arg(QString::fromUtf8(zip_error_strerror(&zipError))));
+        zip_error_fini(&zipError);
+        zip_source_free(source);
+        return std::nullopt;
+    }
+    zip_error_fini(&zipError);
+    return QSMDocxPackage(archive, data);
+}
+
+bool QSMDocxPackage::contains(const QString &partName) const
+{
+    return zip_name_locate(m_archive.get(), partName.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+}
+
+std::optional<QByteArray> QSMDocxPackage::readPart(const QString &partName, qint64 maximumSize,
+                                                   QString *error) const
+{
+    const zip_int64_t index = zip_name_locate(m_archive.get(), partName.toUtf8().constData(), ZIP_FL_NOCASE);
+    if (index < 0) {
+        setError(error, QStringLiteral("The package has no part %1.").arg(partName));
+        return std::nullopt;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_archive.get(), zip_uint64_t(index), 0, &stat) != 0) {
+        setError(error, QStringLiteral("The part %1 is damaged.").arg(partName));
+        return std::nullopt;
+    }
+    const auto tooLarge = [&] {
+        setError(error,
+                 QStringLiteral("The part %1 is larger than %2 MB.").arg(partName).arg(maximumSize >> 20));
+        return std::nullopt;
+    };
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(maximumSize))
+        return tooLarge();
+
+    zip_file_t *file = zip_fopen_index(m_archive.get(), zip_uint64_t(index), 0);
+    if (!file) {
+        setError(error, QStringLiteral("The part %1 cannot be read: %2")
+                            .arg(partName, QString::fromUtf8(zip_strerror(m_archive.get()))));
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    if (stat.valid & ZIP_STAT_SIZE)
+        bytes.reserve(qsizetype(stat.size));
+    constexpr qint64 chunkSize = 64 * 1024;
+    char chunk[chunkSize];
+    bool failed = false;
+    for (;;) {
+        const zip_int64_t count = zip_fread(file, chunk, chunkSize);
+        if (count < 0) {
+            failed = true;
+            break;
+        }
+        if (count == 0)
+            break;
+        if (bytes.size() + count > maximumSize) {
+            zip_fclose(file);
+            return tooLarge();
+        }
+        bytes.append(chunk, qsizetype(count));
+    }
+    const QString readError = failed ? QString::fromUtf8(zip_file_strerror(file)) : QString();
+    zip_fclose(file);
+    if (failed) {
+        setError(error, QStringLiteral("The part %1 is damaged: %2").arg(partName, readError));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<QString> QSMDocxPackage::relatedPartName(const QString &sourcePartName,
+                                                       QStringView relationshipType) const
+{
+    const auto rels = readPart(relationshipsPartName(sourcePartName), kMaximumAuxiliaryPartSize, nullptr);
+    if (!rels)
+        return std::nullopt;
+    QXmlStreamReader xml(*rels);
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return std::nullopt;
+        if (token != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QStringView type = attributes.value(QLatin1StringView("Type"));
+        if (!type.endsWith(relationshipType) || !type.chopped(relationshipType.size()).endsWith(u'/'))
+            continue;
+        if (attributes.value(QLatin1StringView("TargetMode")) == u"External")
+            continue;
+        return resolvePartName(folderOf(sourcePartName),
+                               attributes.value(QLatin1StringView("Target")).toString());
+    }
+    return std::nullopt;
+}
+
+QString QSMDocxPackage::mainDocumentPartName() const
+{
+    if (const auto name = relatedPartName(QString(), u"officeDocument"); name && contains(*name))
+        return *name;
+    return QStringLiteral("word/document.xml");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document reading
+
+namespace {
+
+constexpr QStringView kMainNamespace = u"http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr QStringView kStrictMainNamespace = u"http://purl.oclc.org/ooxml/wordprocessingml/main";
+constexpr QStringView kMarkupCompatibilityNamespace =
+    u"http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+// Word's own limits: font sizes up to 1638 pt, indents within 22 inches.
+constexpr int kMaximumHalfPoints = 3276;
+constexpr double kMaximumIndentTwips = 31680.0;
+
+bool isMainNamespace(QStringView uri)
+{
+    return uri == kMainNamespace || uri == kStrictMainNamespace;
+}
+
+struct RunProperties
+{
+    std::optional<QString> font;
+    std::optional<double> pointSize;
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+
+    void overlay(const RunProperties &other)
+    {
+        if (other.font)
+            font = other.font;
+        if (other.pointSize)
+            pointSize = other.pointSize;
+        if (other.bold)
+            bold = other.bold;
+        if (other.italic)
+            italic = other.italic;
+    }
+    friend bool operator==(const RunProperties &, const RunProperties &) = default;
+};
+
+struct ParagraphProperties
+{
+    std::optional<double> left;
+    std::optional<double> right;
+    std::optional<double> firstLine;
+    std::optional<double> hanging;
+
+    void overlay(const ParagraphProperties &other)
+    {
+        if (other.left)
+            left = other.left;
+        if (other.right)
+            right = other.right;
+        if (other.firstLine || other.hanging) {
+            firstLine = other.firstLine;
+            hanging = other.hanging;
+        }
+    }
+};
+
+struct Style
+{
+    QString basedOn;
+    RunProperties run;
+    ParagraphProperties paragraph;
+};
+
+// Reads the children of the element the reader stands on, up to its end element. `visit` is called
+// for each direct child start element and must consume it (read it to its end or skip it).
+template <typename Visit> void forEachChild(QXmlStreamReader &xml, Visit &&visit)
+{
+    while (xml.readNextStartElement())
+        visit();
+}
+
+std::optional<bool> toggleValue(const QXmlStreamReader &xml, QStringView ns)
+{
+    const QStringView value = xml.attributes().value(ns.toString(), QStringLiteral("val"));
+    if (value.isNull())
+        return true;
+    return !(value == u"false" || value == u"0" || value == u"off");
+}
+
+std::optional<double> twipsAttribute(const QXmlStreamAttributes &attributes, QStringView ns, QStringView name)
+{
+    const QStringView value = attributes.value(ns.toString(), name.toString());
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double twips = value.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::clamp(twips, -kMaximumIndentTwips, kMaximumIndentTwips) / 20.0;
+}
+
+RunProperties readRunProperties(QXmlStreamReader &xml, QString *characterStyle = nullptr)
+{
+    RunProperties properties;
+    forEachChild(xml, [&] {
+        const QStringView ns = xml.namespaceUri();
+        const QStringView name = xml.name();
+        if (!isMainNamespace(ns)) {
+            xml.skipCurrentElement();
+            return;
+        }
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (name == u"rFonts") {
+            QStringView family = attributes.value(ns.toString(), QStringLiteral("ascii"));
+            if (family.isEmpty())
+                family = attributes.value(ns.toString(), QStringLiteral("hAnsi"));
+            if (!family.isEmpty())
+                properties.font = family.left(256).toString();
+        } else if (name == u"sz") {
+            bool ok = false;
+            const int halfPoints = attributes.value(ns.toString(), QStringLiteral("val")).toInt(&ok);
+            if (ok && halfPoints > 0)
+                properties.pointSize = std::min(halfPoints, kMaximumHalfPoints) / 2.0;
+        } else if (name == u"b") {
+            properties.bold = toggleValue(xml, ns);
+        } else if (name == u"i") {
+            properties.italic = toggleValue(xml, ns);
+        } else if (name == u"rStyle" && characterStyle) {
+            *characterStyle = attributes.value(ns.toString(), QStringLiteral("val")).toString();
+        }
+        xml.skipCurrentElement();
+    });
+    return properties;
+}
+
+ParagraphProperties readIndentation(const QXmlStreamReader &xml, QStringView ns)
+{
+    const QXmlStreamAttributes attributes = xml.attributes();
+    ParagraphProperties properties;
+    properties.left = twipsAttribute(attributes, ns, u"start");
+    if (!properties.left)
+        properties.left = twipsAttribute(attributes, ns, u"left");
+    properties.right = twipsAttribute(attributes, ns, u"end");
+    if (!properties.right)
+        properties.right = twipsAttribute(attributes, ns, u"right");
+    properties.hanging = twipsAttribute(attributes, ns, u"hanging");
+    if (!properties.hanging)
+        properties.firstLine = twipsAttribute(attributes, ns, u"firstLine");
+    return properties;
+}
+
+ParagraphProperties readParagraphProperties(QXmlStreamReader &xml, QString *paragraphStyle = nullptr)
+{
+    ParagraphProperties properties;
+    forEachChild(xml, [&] {
+        const QStringView ns = xml.namespaceUri();
+        if (isMainNamespace(ns)) {
+            if (xml.name() == u"ind")
+                properties = readIndentation(xml, ns);
+            else if (xml.name() == u"pStyle" && paragraphStyle)
+                *paragraphStyle = xml.attributes().value(ns.toString(), QStringLiteral("val")).toString();
+        }
+        xml.skipCurrentElement();
+    });
+    return properties;
+}
+
+// Document defaults and paragraph and character styles of the styles part.
+class StyleSheet
+{
+public:
+    void read(const QByteArray &bytes)
+    {
+        QXmlStreamReader xml(bytes);
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::DTD)
+                xml.raiseError(QStringLiteral("document type declarations are not allowed"));
+            if (token != QXmlStreamReader::StartElement || !isMainNamespace(xml.namespaceUri()))
+                continue;
+            if (xml.name() == u"rPrDefault" || xml.name() == u"pPrDefault")
+                readDefaults(xml);
+            else if (xml.name() == u"style")
+                readStyle(xml);
+        }
+        if (xml.hasError())
+            *this = StyleSheet();
+    }
+
+    RunProperties runPropertiesFor(const QString &paragraphStyle, const QString &characterStyle) const
+    {
+        RunProperties properties = m_defaultRun;
+        for (const Style *style : chain(paragraphStyle.isEmpty() ? m_defaultParagraphStyle : paragraphStyle))
+            properties.overlay(style->run);
+        for (const Style *style : chain(characterStyle))
+            properties.overlay(style->run);
+        return properties;
+    }
+
+    ParagraphProperties paragraphPropertiesFor(const QString &paragraphStyle) const
+    {
+        ParagraphProperties properties = m_defaultParagraph;
+        for (const Style *style : chain(paragraphStyle.isEmpty() ? m_defaultParagraphStyle : paragraphStyle))
+            properties.overlay(style->paragraph);
+        return properties;
+    }
+
+private:
+    void readDefaults(QXmlStreamReader &xml)
+    {
+        forEachChild(xml, [&] {
+            if (isMainNamespace(xml.namespaceUri()) && xml.name() == u"rPr")
+                m_defaultRun = readRunProperties(xml);
+            else if (isMainNamespace(xml.namespaceUri()) && xml.name() == u"pPr")
+                m_defaultParagraph = readParagraphProperties(xml);
+            else
+                xml.skipCurrentElement();
+        });
+    }
+
+    void readStyle(QXmlStreamReader &xml)
+    {
+        const QString ns = xml.namespaceUri().toString();
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString type = attributes.value(ns, QStringLiteral("type")).toString();
+        const QString identifier = attributes.value(ns, QStringLiteral("styleId")).toString();
+        const QStringView defaultValue = attributes.value(ns, QStringLiteral("default"));
+        const bool isDefault = defaultValue == u"1" || defaultValue == u"true" || defaultValue == u"on";
+        Style style;
+        forEachChild(xml, [&] {
+            if (!isMainNamespace(xml.namespaceUri())) {
+                xml.skipCurrentElement();
+            } else if (xml.name() == u"basedOn") {
+                style.basedOn = xml.attributes().value(ns, QStringLiteral("val")).toString();
+                xml.skipCurrentElement();
+            } else if (xml.name() == u"rPr") {
+                style.run = readRunProperties(xml);
+            } else if (xml.name() == u"pPr") {
+                style.paragraph = readParagraphProperties(xml);
+            } else {
+                xml.skipCurrentElement();
+            }
+        });
+        if (type != u"paragraph" && type != u"character")
+            return;
+        if (type == u"paragraph" && isDefault && m_defaultParagraphStyle.isEmpty())
+            m_defaultParagraphStyle = identifier;
+        m_styles.insert(identifier, style);
+    }
+
+    // The style and its ancestors, the most general first; stops at cycles and unknown names.
+    std::vector<const Style *> chain(const QString &identifier) const
+    {
+        constexpr std::size_t maximumDepth = 32;
+        std::vector<const Style *> styles;
+        QString current = identifier;
+        while (!current.isEmpty() && styles.size() < maximumDepth) {
+            const auto it = m_styles.constFind(current);
+            if (it == m_styles.cend() || std::find(styles.cbegin(), styles.cend(), &*it) != styles.cend())
+                break;
+            styles.push_back(&*it);
+            current = it->basedOn;
+        }
+        std::reverse(styles.begin(), styles.end());
+        return styles;
+    }
+
+    QHash<QString, Style> m_styles;
+    RunProperties m_defaultRun;
+    ParagraphProperties m_defaultParagraph;
+    QString m_defaultParagraphStyle;
+};
+
+QTextBlockFormat blockFormat(const ParagraphProperties &properties)
+{
+    QTextBlockFormat format;
+    if (properties.left)
+        format.setLeftMargin(*properties.left);
+    if (properties.right)
+        format.setRightMargin(*properties.right);
+    if (properties.firstLine)
+        format.setTextIndent(*properties.firstLine);
+    else if (properties.hanging)
+        format.setTextIndent(-*properties.hanging);
+    return format;
+}
+
+QTextCharFormat charFormat(const RunProperties &properties)
+{
+    QTextCharFormat format;
+    if (properties.font)
+        format.setFontFamilies(QStringList{*properties.font});
+    if (properties.pointSize)
+        format.setFontPointSize(*properties.pointSize);
+    if (properties.bold)
+        format.setFontWeight(*properties.bold ? QFont::Bold : QFont::Normal);
+    if (properties.italic)
+        format.setFontItalic(*properties.italic);
+    return format;
+}
+
+// Walks the main document part once, without recursion, and collects the body text.
+class BodyReader
+{
+public:
+    BodyReader(const QByteArray &bytes, const StyleSheet &styles)
+        : m_xml(bytes), m_styles(styles), m_defaultParagraphRun(styles.runPropertiesFor({}, {}))
+    {
+    }
+
+    std::optional<QSMAttributedString> read(QString *error)
+    {
+        while (!m_xml.atEnd() && !m_bodyDone) {
+            switch (m_xml.readNext()) {
+            case QXmlStreamReader::DTD:
+                m_xml.raiseError(QStringLiteral("document type declarations are not allowed"));
+                break;
+            case QXmlStreamReader::StartElement:
+                startElement();
+                break;
+            case QXmlStreamReader::EndElement:
+                endElement();
+                break;
+            default:
+                break;
+            }
+        }
+        if (m_xml.hasError()) {
+            setError(error, QStringLiteral("The document's text could not be read: %1 (line %2).")
+                                .arg(m_xml.errorString())
+                                .arg(m_xml.lineNumber()));
+            return std::nullopt;
+        }
+        return std::move(m_result);
+    }
+
+private:
+    bool visible() const { return m_instructionFields == 0; }
+
+    void startElement()
+    {
+        const QStringView ns = m_xml.namespaceUri();
+        const QStringView name = m_xml.name();
+        if (ns == kMarkupCompatibilityNamespace && name == u"Fallback") {
+            m_xml.skipCurrentElement();
+            return;
+        }
+        if (!isMainNamespace(ns))
+            return;
+        if (!m_inBody) {
+            m_inBody = name == u"body";
+            return;
+        }
+        if (name == u"p") {
+            startParagraph();
+        } else if (name == u"pPr") {
+            const ParagraphProperties direct = readParagraphProperties(m_xml, &m_paragraphStyle);
+            ParagraphProperties properties = m_styles.paragraphPropertiesFor(m_paragraphStyle);
+            properties.overlay(direct);
+            m_paragraphRun = m_styles.runPropertiesFor(m_paragraphStyle, {});
+            m_paragraphFormat = blockFormat(properties);
+            m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
+        } else if (name == u"r") {
+            m_run = m_paragraphRun;
+        } else if (name == u"rPr") {
+            QString characterStyle;
+            const RunProperties direct = readRunProperties(m_xml, &characterStyle);
+            m_run = characterStyle.isEmpty() ? m_paragraphRun
+                                             : m_styles.runPropertiesFor(m_paragraphStyle, characterStyle);
+            m_run.overlay(direct);
+        } else if (name == u"t") {
+            QString text = m_xml.readElementText(QXmlStreamReader::SkipChildElements);
+            if (visible()) {
+                text.replace(u'\n', u' ').replace(u'\r', u' ');
+                append(text);
+            }
+        } else if (name == u"tab" || name == u"ptab") {
+            append(QStringLiteral("\t"));
+        } else if (name == u"br") {
+            const QStringView type = m_xml.attributes().value(ns.toString(), QStringLiteral("type"));
+            if (type == u"page" || type == u"column")
+                breakParagraph();
+            else
+                append(QStringLiteral("\u2028"));
+        } else if (name == u"cr") {
+            append(QStringLiteral("\u2028"));
+        } else if (name == u"noBreakHyphen") {
+            append(QStringLiteral("\u2011"));
+        } else if (name == u"sym") {
+            appendSymbol(m_xml.attributes().value(ns.toString(), QStringLiteral("char")));
+        } else if (name == u"fldChar") {
+            fieldCharacter(m_xml.attributes().value(ns.toString(), QStringLiteral("fldCharType")));
+        } else if (isSkipped(name)) {
+            m_xml.skipCurrentElement();
+        }
+    }
+
+    void endElement()
+    {
+        if (m_inBody && isMainNamespace(m_xml.namespaceUri()) && m_xml.name() == u"body")
+            m_bodyDone = true;
+    }
+
+    static bool isSkipped(QStringView name)
+    {
+        static const QStringList skipped = {QStringLiteral("del"),
+                                            QStringLiteral("moveFrom"),
+                                            QStringLiteral("instrText"),
+                                            QStringLiteral("delText"),
+                                            QStringLiteral("delInstrText"),
+                                            QStringLiteral("drawing"),
+                                            QStringLiteral("pict"),
+                                            QStringLiteral("object"),
+                                            QStringLiteral("sectPr"),
+                                            QStringLiteral("tblPr"),
+                                            QStringLiteral("tblGrid"),
+                                            QStringLiteral("trPr"),
+                                            QStringLiteral("tcPr"),
+                                            QStringLiteral("sdtPr"),
+                                            QStringLiteral("sdtEndPr"),
+                                            QStringLiteral("rt"),
+                                            QStringLiteral("footnoteReference"),
+                                            QStringLiteral("endnoteReference"),
+                                            QStringLiteral("commentReference")};
+        return std::any_of(skipped.cbegin(), skipped.cend(), [name](const QString &s) { return name == s; });
+    }
+
+    void startParagraph()
+    {
+        if (m_paragraphs > 0)
+            m_result.append(QStringLiteral("\n"));
+        ++m_paragraphs;
+        m_paragraphStart = m_result.length();
+        m_paragraphStyle.clear();
+        m_paragraphRun = m_defaultParagraphRun;
+        m_run = m_paragraphRun;
+        m_paragraphFormat = blockFormat(m_styles.paragraphPropertiesFor({}));
+        m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
+    }
+
+    // Page and column breaks end the paragraph that has text before them; at the start of a
+    // paragraph they add nothing.
+    void breakParagraph()
+    {
+        if (!visible() || m_result.length() == m_paragraphStart)
+            return;
+        m_result.append(QStringLiteral("\n"));
+        m_paragraphStart = m_result.length();
+        m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
+    }
+
+    void appendSymbol(QStringView code)
+    {
+        bool ok = false;
+        const uint value = code.toUInt(&ok, 16);
+        if (!ok || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return;
+        append(QStringView(QChar::fromUcs4(char32_t(value))).toString());
+    }
+
+    void fieldCharacter(QStringView type)
+    {
+        if (type == u"begin") {
+            m_fields.push_back(true);
+            ++m_instructionFields;
+        } else if (type == u"separate" && !m_fields.empty() && m_fields.back()) {
+            m_fields.back() = false;
+            --m_instructionFields;
+        } else if (type == u"end" && !m_fields.empty()) {
+            if (m_fields.back())
+                --m_instructionFields;
+            m_fields.pop_back();
+        }
+    }
+
+    void append(const QString &text)
+    {
+        if (!visible() || text.isEmpty())
+            return;
+        if (!m_cachedFormat || m_cachedRun != m_run) {
+            m_cachedRun = m_run;
+            m_cachedFormat = charFormat(m_run);
+        }
+        m_result.append(text, *m_cachedFormat);
+    }
+
+    QXmlStreamReader m_xml;
+    const StyleSheet &m_styles;
+    const RunProperties m_defaultParagraphRun;
+    QSMAttributedString m_result;
+
+    bool m_inBody = false;
+    bool m_bodyDone = false;
+    qint64 m_paragraphs = 0;
+    qsizetype m_paragraphStart = 0;
+    QString m_paragraphStyle;
+    QTextBlockFormat m_paragraphFormat;
+    RunProperties m_paragraphRun;
+    RunProperties m_run;
+    RunProperties m_cachedRun;
+    std::optional<QTextCharFormat> m_cachedFormat;
+    // Open fields, innermost last: true while their instructions are read, false in their result.
+    std::vector<bool> m_fields;
+    qint64 m_instructionFields = 0;
+};
+
+} // namespace
+
+std::optional<QSMAttributedString> QSMDocxTextReader::attributedStringFromDocxFile(const QString &path,
+                                                                                   QString *error)
+{
+    const auto package = QSMDocxPackage::openFile(path, error);
+    return package ? attributedStringFromPackage(*package, error) : std::nullopt;
+}
+
+std::optional<QSMAttributedString> QSMDocxTextReader::attributedStringFromDocxData(const QByteArray &data,
+                                                                                   QString *error)
+{
+    const auto package = QSMDocxPackage::openData(data, error);
+    return package ? attributedStringFromPackage(*package, error) : std::nullopt;
+}
+
+std::optional<QSMAttributedString>
+QSMDocxTextReader::attributedStringFromPackage(const QSMDocxPackage &package, QString *error)
+{
+    const QString mainPart = package.mainDocumentPartName();
+    const auto document = package.readPart(mainPart, QSMDocxPackage::kMaximumMainDocumentSize, error);
+    if (!document)
+        return std::nullopt;
+    StyleSheet styles;
+    const QString folder = folderOf(mainPart);
+    const QString stylesPart =
+        package.relatedPartName(mainPart, u"styles")
+            .value_or((folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("styles.xml"));
+    if (const auto bytes = package.readPart(stylesPart, QSMDocxPackage::kMaximumAuxiliaryPartSize, nullptr))
+        styles.read(*bytes);
+    return BodyReader(*document, styles).read(error);
+}
