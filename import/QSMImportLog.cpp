@@ -1,0 +1,3 @@
+#include "QSMImportLog.h"
+
+Q_LOGGING_CATEGORY(qsmImportLog, "com.QSM.import")
