@@ -2,6 +2,7 @@
 
 #include "TallierViewControllerLayoutDelegate.h"
 
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -9,7 +10,6 @@
 #include <QSize>
 #include <array>
 
-class QLabel;
 class QWidget;
 
 // The block of eight statistic labels behind every panel that shows figures. It decides which

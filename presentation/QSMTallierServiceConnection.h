@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class QDBusPendingCallWatcher;
+class QDBusMessage;
 
 // The client side of the counting service on the session bus. Calls run asynchronously; the reply
 // is handed to the callback on the thread of this object (the main thread). When the bus cannot
@@ -38,9 +38,11 @@ public:
 
 private:
     void call(const QString &method, const QByteArray &data, ReplyHandler handler, bool mayLaunch);
-    void handleReply(QDBusPendingCallWatcher *watcher, const QString &method, const QByteArray &data,
+    void handleReply(const QDBusMessage &reply, const QString &method, const QByteArray &data,
                      const ReplyHandler &handler, bool mayLaunch);
     void launchServiceAndRetry(const QString &method, const QByteArray &data, ReplyHandler handler);
+    // Hands the failure to the handler on the next turn of the event loop.
+    void fail(ReplyHandler handler, const QString &error);
 
     QString m_serviceName;
 };

@@ -28,6 +28,8 @@ public:
 
     // The counting service of the main program (a build setting).
     static QString defaultTallierServiceName();
+    // The counting service of the Services provider program (a build setting).
+    static QString providerTallierServiceName();
 
     explicit TallierViewController(QObject *parent = nullptr);
     // A panel that reaches the counting service under another name.
@@ -66,7 +68,7 @@ public:
     // Drops the connection and the request in progress (whose completion is then never called).
     void stopAsyncOperation();
 
-    // The visible figures as HTML: an optional title in <strong>, then the label texts with the
+    // The visible figures as HTML: a title (unless empty) in <strong>, escaped, then the label texts with the
     // bullet replaced by "-", separated by "</br>"; as a fragment or a complete document.
     QString htmlRepresentationWithTitle(const QString &title, bool fullHTMLDocument) const;
     // The complete HTML document read back as rich text.

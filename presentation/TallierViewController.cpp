@@ -1,0 +1,275 @@
+#include "TallierViewController.h"
+
+#include "QSMLogger.h"
+#include "QSMRTFWriter.h"
+#include "QSMTallierServiceConnection.h"
+#include "TallierServiceProtocol.h"
+
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <QThread>
+#include <memory>
+
+namespace {
+
+constexpr auto RTFDCreatorQueue = "com.rtfdCreatorQueue";
+constexpr auto DocxCreatorQueue = "com.docxCreatorQueue";
+
+constexpr auto UpdateStatsWithStringMessage = "Called update stats with string..you should use the "
+                                              "updateStatsWithAttributedString: if possible...as it "
+                                              "will result in more accurate line number calculations. We are "
+                                              "going to default to a 12 point helvitica font.";
+
+QSMAttributedString inHelvetica12(const QString &string)
+{
+    QTextCharFormat format;
+    format.setFont(QFont(QStringLiteral("Helvetica"), 12));
+    return QSMAttributedString(string, format);
+}
+
+// The whole file, or empty bytes when it cannot be read or is larger than the service accepts.
+QByteArray contentsOfDocxFile(const QUrl &url)
+{
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(qsmPresentationLog, "Could not read the DOCX file %s: %s", qUtf8Printable(url.toString()),
+                   qUtf8Printable(file.errorString()));
+        return {};
+    }
+    if (file.size() > TallierServiceProtocol::MaximumDataSize) {
+        qCCritical(qsmPresentationLog, "The DOCX file %s is too large to be counted.",
+                   qUtf8Printable(url.toString()));
+        return {};
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+QString TallierViewController::defaultTallierServiceName()
+{
+    return QStringLiteral(QSM_TALLIER_SERVICE_NAME);
+}
+
+QString TallierViewController::providerTallierServiceName()
+{
+    return QStringLiteral(QSM_PROVIDER_TALLIER_SERVICE_NAME);
+}
+
+TallierViewController::TallierViewController(QObject *parent)
+    : TallierViewController(defaultTallierServiceName(), parent)
+{
+}
+
+TallierViewController::TallierViewController(const QString &tallierServiceName, QObject *parent)
+    : BaseTallierViewController(parent), m_tallierServiceName(tallierServiceName)
+{
+    _setUpOnInit();
+}
+
+TallierViewController::~TallierViewController()
+{
+    delete m_connectionToTallierService.data();
+}
+
+void TallierViewController::_setUpOnInit()
+{
+    m_tallier = TallierModel();
+}
+
+void TallierViewController::setIsAsyncCountOperationInProgress(bool inProgress)
+{
+    m_isAsyncCountOperationInProgress = inProgress;
+    Q_EMIT isAsyncCountOperationInProgressChanged(inProgress);
+}
+
+void TallierViewController::updateStatsWithString(const QString &string)
+{
+    qWarning("%s", UpdateStatsWithStringMessage);
+    QMetaObject::invokeMethod(
+        this,
+        [this, string] {
+            m_tallier.setAttributedStringToCount(inHelvetica12(string));
+            showFiguresOfModel();
+        },
+        Qt::QueuedConnection);
+}
+
+void TallierViewController::updateStatsWithAttributedString(const std::optional<QSMAttributedString> &string)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, string] {
+            m_tallier.setAttributedStringToCount(string);
+            showFiguresOfModel();
+        },
+        Qt::QueuedConnection);
+}
+
+void TallierViewController::updateStatsWithDocXMetaData(const std::optional<QSMDocxFigures> &figures)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, figures] {
+            m_tallier.setDocXMetaDataToFormat(figures);
+            showFiguresOfModel();
+        },
+        Qt::QueuedConnection);
+}
+
+void TallierViewController::updateInterfaceWithPrepopulatedStats(const QSMTallierStats &stats)
+{
+    m_tallier.updateModelWithPrepopulatedStats(stats);
+    showFiguresOfModel();
+}
+
+void TallierViewController::showFiguresOfModel()
+{
+    updateLabels();
+    repositionLabels();
+}
+
+void TallierViewController::updateLabels()
+{
+    const std::array<std::pair<QLabel *, const QString *>, NumberOfLabels> fields = {{
+        {wordCountTextField(), &m_tallier.wordCountFormattedString},
+        {characterCountTextField(), &m_tallier.characterCountFormattedString},
+        {characterCountTextFieldIncludingWhiteSpace(),
+         &m_tallier.characterCountFormattedStringIncludingWhiteSpace},
+        {numberOfSentecesTextField(), &m_tallier.numberOfSentencesCountFormattedString},
+        {numberOfLinesTextField(), &m_tallier.numberOfLinesFormattedString},
+        {numberOfHardLineBreaksTextField(), &m_tallier.numberOfHardLineBreaksFormattedString},
+        {numberOfParagraphsTextField(), &m_tallier.numberOfParagraphsFormattedString},
+        {numberOfIndentedParagraphsTextField(), &m_tallier.numberOfIndentedParagraphsFormattedString},
+    }};
+    for (const auto &[label, text] : fields) {
+        if (!label)
+            continue;
+        label->setText(*text);
+        label->adjustSize();
+    }
+}
+
+bool TallierViewController::beginAsyncRequest()
+{
+    if (!m_connectionToTallierService)
+        m_connectionToTallierService = new QSMTallierServiceConnection(m_tallierServiceName, this);
+    if (m_isAsyncCountOperationInProgress)
+        return false;
+    ++m_currentRequestId;
+    setIsAsyncCountOperationInProgress(true);
+    return true;
+}
+
+void TallierViewController::asyncUpdateStatsWithAttributedString(const QSMAttributedString &string,
+                                                                 Completion completion)
+{
+    if (!beginAsyncRequest())
+        return;
+    serializeOnWorkQueue(
+        Request::AttributedStringRTFD, [string] { return QSMRTFWriter::write(string); },
+        std::move(completion));
+}
+
+void TallierViewController::asyncUpdateStatsDocXFileURL(const QUrl &url, Completion completion)
+{
+    if (!beginAsyncRequest())
+        return;
+    serializeOnWorkQueue(
+        Request::DocX, [url] { return contentsOfDocxFile(url); }, std::move(completion));
+}
+
+void TallierViewController::serializeOnWorkQueue(Request request, std::function<QByteArray()> serialize,
+                                                 Completion completion)
+{
+    // One new named thread per request does the serialisation; its result is sent from the main
+    // thread. A panel destroyed meanwhile drops the queued hand-back with its connection.
+    auto result = std::make_shared<QByteArray>();
+    QThread *workQueue =
+        QThread::create([result, serialize = std::move(serialize)] { *result = serialize(); });
+    workQueue->setObjectName(
+        QString::fromLatin1(request == Request::DocX ? DocxCreatorQueue : RTFDCreatorQueue));
+    connect(workQueue, &QThread::finished, workQueue, &QObject::deleteLater);
+    connect(workQueue, &QThread::finished, this,
+            [this, requestId = m_currentRequestId, request, result, completion = std::move(completion)] {
+                sendRequest(requestId, request, *result, completion);
+            });
+    workQueue->start();
+}
+
+void TallierViewController::sendRequest(quint64 requestId, Request request, const QByteArray &data,
+                                        Completion completion)
+{
+    // A request stopped while its data was being made ends here, silently.
+    if (!m_connectionToTallierService || requestId != m_currentRequestId)
+        return;
+    QPointer<TallierViewController> weakSelf(this);
+    auto handler = [weakSelf, requestId, completion = std::move(completion)](
+                       const std::optional<QSMTallierStats> &stats, const QString &error) {
+        if (weakSelf)
+            weakSelf->finishRequest(requestId, stats, error, completion);
+    };
+    if (request == Request::DocX)
+        m_connectionToTallierService->countWordsForDocX(data, std::move(handler));
+    else
+        m_connectionToTallierService->countWordsForAttributedStringRTFDData(data, std::move(handler));
+}
+
+void TallierViewController::finishRequest(quint64 requestId, const std::optional<QSMTallierStats> &stats,
+                                          const QString &error, const Completion &completion)
+{
+    if (requestId != m_currentRequestId)
+        return;
+    if (!stats) {
+        qCCritical(qsmPresentationLog, "The counting service %s could not count the document: %s",
+                   qUtf8Printable(m_tallierServiceName), qUtf8Printable(error));
+        setIsAsyncCountOperationInProgress(false);
+        Q_EMIT asyncCountOperationFailed(error);
+        return;
+    }
+    updateInterfaceWithPrepopulatedStats(*stats);
+    if (completion)
+        completion();
+    setIsAsyncCountOperationInProgress(false);
+}
+
+void TallierViewController::stopAsyncOperation()
+{
+    ++m_currentRequestId;
+    delete m_connectionToTallierService.data();
+    setIsAsyncCountOperationInProgress(false);
+}
+
+QString TallierViewController::htmlRepresentationWithTitle(const QString &title, bool fullHTMLDocument) const
+{
+    QString text;
+    if (!title.isEmpty())
+        text += QStringLiteral("<strong>%1</strong></br>").arg(title.toHtmlEscaped());
+    const QList<QLabel *> &labels = visibleTextfieldsForLayout();
+    for (qsizetype index = 0; index < labels.size(); ++index) {
+        const QString labelText = labels.at(index)->text();
+        if (labelText.isEmpty())
+            continue;
+        text += QString(labelText).replace(QChar(0x2022), QLatin1Char('-'));
+        if (index + 1 < labels.size())
+            text += QLatin1String("</br>");
+    }
+    if (fullHTMLDocument)
+        return QStringLiteral("<!DOCTYPE html><html><head><title></title></head><body>%1</body></html>")
+            .arg(text);
+    return text;
+}
+
+std::optional<QSMAttributedString>
+TallierViewController::attributedStringRepresentationWithTitle(const QString &title) const
+{
+    const QByteArray html = htmlRepresentationWithTitle(title, true).toUtf8();
+    if (html.isEmpty())
+        return std::nullopt;
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(html));
+    return QSMAttributedString::fromTextDocument(document);
+}
