@@ -13,12 +13,16 @@ PageSizeForMeasuringPreviewViewController::~PageSizeForMeasuringPreviewViewContr
 
 QString PageSizeForMeasuringPreviewViewController::sampleText()
 {
-    static const QString paragraph = QStringLiteral(
-        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et "
-        "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex "
-        "ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu "
-        "fugiat nulla pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt "
-        "mollit anim id est laborum.");
+    static const QString paragraph =
+        QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+                       "incididunt ut labore et "
+                       "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco "
+                       "laboris nisi ut aliquip ex "
+                       "ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse "
+                       "cillum dolore eu "
+                       "fugiat nulla pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa "
+                       "qui officia deserunt "
+                       "mollit anim id est laborum.");
     QString text;
     for (int i = 0; i < 4; ++i)
         text += QLatin1Char('\n') + paragraph;

@@ -31,9 +31,9 @@ QTextBlockFormat QSMAttributedString::paragraphFormatAt(qsizetype offset) const
 
 QTextCharFormat QSMAttributedString::characterFormatAt(qsizetype offset) const
 {
-    auto it = std::upper_bound(
-        m_characterFormats.cbegin(), m_characterFormats.cend(), offset,
-        [](qsizetype value, const QTextLayout::FormatRange &r) { return value < r.start; });
+    auto it =
+        std::upper_bound(m_characterFormats.cbegin(), m_characterFormats.cend(), offset,
+                         [](qsizetype value, const QTextLayout::FormatRange &r) { return value < r.start; });
     if (it == m_characterFormats.cbegin())
         return {};
     const auto &range = *std::prev(it);

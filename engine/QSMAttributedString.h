@@ -69,8 +69,7 @@ qsizetype terminatorLengthAt(QStringView text, qsizetype index);
 
 // Calls visit(begin, end) for every paragraph: its text without the terminator. The empty text has
 // no paragraph, and a final terminator does not open another one.
-template<typename Visit>
-void forEach(QStringView text, Visit &&visit)
+template <typename Visit> void forEach(QStringView text, Visit &&visit)
 {
     qsizetype begin = 0;
     qsizetype index = 0;

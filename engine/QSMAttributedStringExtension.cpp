@@ -24,9 +24,10 @@ PageGeometry measuringPageGeometry()
 {
     if (const auto paper = QSMExtension::currentPaperObject()) {
         return {paper->paperSize(),
-                QSMExtension::inchToScreenNumber(nullptr, QSMUserDefaultsController::leftMarginForPaperSizeLineMeasuring()),
-                QSMExtension::inchToScreenNumber(nullptr,
-                                                 QSMUserDefaultsController::rightMarginForPaperSizeLineMeasuring())};
+                QSMExtension::inchToScreenNumber(
+                    nullptr, QSMUserDefaultsController::leftMarginForPaperSizeLineMeasuring()),
+                QSMExtension::inchToScreenNumber(
+                    nullptr, QSMUserDefaultsController::rightMarginForPaperSizeLineMeasuring())};
     }
     qCWarning(qsmEngineLog, "Error getting page from preferences. defaulting to NSPrintInfo values.");
     const QSMPaperInfo printSettings = QSMPrintSystem::defaultPaper().value_or(QSMPaperInfo());
@@ -45,7 +46,7 @@ public:
         m_controller.view()->setParent(&m_window);
     }
 
-    qint64 numberOfLines(const QSMAttributedString &string, const PageGeometry &page)
+    qint64 numberOfLines(const QSMAttributedString &string, const PageGeometry &page, QSMCountingCache *cache)
     {
         const QRect frame(QPoint(0, 0), page.size.toSize());
         if (m_window.size() != frame.size())
@@ -54,7 +55,7 @@ public:
         m_controller.setPreviewContentFrameSize(page.size, page.left, page.right);
         QSMPageTextView *textView = m_controller.previewTextView();
         textView->setAttributedString(string);
-        return textView->numberOfLines();
+        return textView->numberOfLines(cache);
     }
 
 private:
@@ -64,12 +65,13 @@ private:
 
 // Without widgets (command-line and service threads) only the text width is kept, with the same
 // rule: insets that leave no width keep the previous one.
-qint64 measureWithoutWidgets(const QSMAttributedString &string, const PageGeometry &page)
+qint64 measureWithoutWidgets(const QSMAttributedString &string, const PageGeometry &page,
+                             QSMCountingCache *cache)
 {
     thread_local double textWidth = 0.0;
     if (page.left + page.right < page.size.width())
         textWidth = page.size.width() - (page.left + page.right);
-    return QSMLineMeasurer::countLines(string, textWidth);
+    return QSMLineMeasurer::countLines(string, textWidth, cache);
 }
 
 bool onWidgetMainThread()
@@ -82,14 +84,14 @@ bool onWidgetMainThread()
 
 namespace QSMExtension {
 
-qint64 numberOfLines(const QSMAttributedString &string)
+qint64 numberOfLines(const QSMAttributedString &string, QSMCountingCache *cache)
 {
     const PageGeometry page = measuringPageGeometry();
     if (onWidgetMainThread()) {
         static MeasuringSurface *surface = new MeasuringSurface();
-        return surface->numberOfLines(string, page);
+        return surface->numberOfLines(string, page, cache);
     }
-    return measureWithoutWidgets(string, page);
+    return measureWithoutWidgets(string, page, cache);
 }
 
 } // namespace QSMExtension

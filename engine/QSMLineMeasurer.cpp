@@ -23,15 +23,33 @@ QTextOption optionFor(const QTextBlockFormat &format)
     return option;
 }
 
+qint64 layOutLines(QString text, const QSMCountingCache::ParagraphLayout &paragraph)
+{
+    // NEL separates lines inside a paragraph, as U+2028 does.
+    text.replace(QChar(0x0085), QChar::LineSeparator);
+    const QTextBlockFormat &block = paragraph.blockFormat;
+    const double sides = block.leftMargin() + block.rightMargin() + block.indent() * kIndentWidth;
+
+    QTextLayout layout(text, QSMLineMeasurer::defaultFont(), QSMLineMeasurer::layoutDevice());
+    layout.setTextOption(optionFor(block));
+    layout.setFormats(paragraph.formats);
+    layout.setCacheEnabled(false);
+    qint64 lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        const double firstLineIndent = lines == 0 ? block.textIndent() : 0.0;
+        line.setLineWidth(std::max(kMinimumLineWidth, paragraph.textWidth - sides - firstLineIndent));
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max<qint64>(lines, 1);
+}
+
 qint64 countParagraphLines(QStringView paragraph, qsizetype offset, const QSMAttributedString &string,
-                           qsizetype &formatIndex, double textWidth)
+                           qsizetype &formatIndex, double textWidth, QSMCountingCache *cache)
 {
     if (paragraph.isEmpty())
         return 1;
-
-    QString text = paragraph.toString();
-    // NEL separates lines inside a paragraph, as U+2028 does.
-    text.replace(QChar(0x0085), QChar::LineSeparator);
 
     const auto &formats = string.characterFormats();
     QList<QTextLayout::FormatRange> ranges;
@@ -44,22 +62,16 @@ qint64 countParagraphLines(QStringView paragraph, qsizetype offset, const QSMAtt
         ranges.append({static_cast<int>(from - offset), static_cast<int>(to - from), formats[i].format});
     }
 
-    const QTextBlockFormat block = string.paragraphFormatAt(offset);
-    const double sides = block.leftMargin() + block.rightMargin() + block.indent() * kIndentWidth;
-
-    QTextLayout layout(text, QSMLineMeasurer::defaultFont(), QSMLineMeasurer::layoutDevice());
-    layout.setTextOption(optionFor(block));
-    layout.setFormats(ranges);
-    layout.setCacheEnabled(false);
-    qint64 lines = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        const double firstLineIndent = lines == 0 ? block.textIndent() : 0.0;
-        line.setLineWidth(std::max(kMinimumLineWidth, textWidth - sides - firstLineIndent));
-        ++lines;
+    QSMCountingCache::ParagraphLayout layout{ranges, string.paragraphFormatAt(offset), textWidth, 0};
+    const QString text = paragraph.toString();
+    if (cache) {
+        if (const auto lines = cache->paragraphLines(text, layout))
+            return *lines;
     }
-    layout.endLayout();
-    return std::max<qint64>(lines, 1);
+    layout.lines = layOutLines(text, layout);
+    if (cache)
+        cache->insertParagraphLines(text, layout);
+    return layout.lines;
 }
 
 } // namespace
@@ -82,14 +94,15 @@ QPaintDevice *QSMLineMeasurer::layoutDevice()
     return &device;
 }
 
-qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double textWidth)
+qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double textWidth,
+                                   QSMCountingCache *cache)
 {
     const QString &text = string.string();
     qint64 lines = 0;
     qsizetype formatIndex = 0;
     QSMParagraphs::forEach(text, [&](qsizetype begin, qsizetype end) {
         lines += countParagraphLines(QStringView(text).sliced(begin, end - begin), begin, string, formatIndex,
-                                     textWidth);
+                                     textWidth, cache);
     });
     return lines;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSMAttributedString.h"
+#include "QSMCountingCache.h"
 
 #include <QFont>
 
@@ -15,7 +16,10 @@ public:
 
     // Every wrapped line counts, an empty paragraph is one line, and the empty line after a final
     // paragraph terminator does not count.
-    static qint64 countLines(const QSMAttributedString &string, double textWidth);
+    // With a cache, paragraphs laid out before with the same formats at the same width are not laid
+    // out again.
+    static qint64 countLines(const QSMAttributedString &string, double textWidth,
+                             QSMCountingCache *cache = nullptr);
 
     // The font of runs without one: Helvetica 12 pt.
     static QFont defaultFont();

@@ -26,9 +26,9 @@ void QSMPageTextView::setTextWidth(double width)
         update();
 }
 
-qint64 QSMPageTextView::numberOfLines() const
+qint64 QSMPageTextView::numberOfLines(QSMCountingCache *cache) const
 {
-    return QSMLineMeasurer::countLines(m_string, m_textWidth);
+    return QSMLineMeasurer::countLines(m_string, m_textWidth, cache);
 }
 
 void QSMPageTextView::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSMAttributedString.h"
+#include "QSMCountingCache.h"
 
 #include <QWidget>
 
@@ -20,7 +21,7 @@ public:
     void setTextWidth(double width);
 
     // Lines of the text at the current text width.
-    qint64 numberOfLines() const;
+    qint64 numberOfLines(QSMCountingCache *cache = nullptr) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

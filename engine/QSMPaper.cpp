@@ -100,7 +100,8 @@ QString TrimTrailingNumbersOffDecimal::trimTrailingNumbersOffFloatingPointNumber
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale(QLocale::system().name().toUtf8().constData());
-    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(locale, UNUM_DECIMAL, status));
+    std::unique_ptr<icu::NumberFormat> formatter(
+        icu::NumberFormat::createInstance(locale, UNUM_DECIMAL, status));
     QString result;
     if (U_SUCCESS(status)) {
         formatter->setGroupingUsed(false);

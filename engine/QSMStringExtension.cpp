@@ -45,7 +45,14 @@ void setText(UBreakIterator *iterator, QStringView text)
 bool isSingleUnitWordKeptUnderEnUS(char16_t unit)
 {
     switch (unit) {
-    case u'a': case u'A': case u'i': case u'I': case u'o': case u'O': case u'x': case u'X':
+    case u'a':
+    case u'A':
+    case u'i':
+    case u'I':
+    case u'o':
+    case u'O':
+    case u'x':
+    case u'X':
         return true;
     default:
         return false;
@@ -85,11 +92,11 @@ QSMCountingOptions QSMCountingOptions::current()
 {
     QSMCountingOptions options;
     options.enforceTrailingPeriod = QSMUserDefaultsController::shouldEnforceTrailingPeriodForSentencesCount();
-    options.minNumberOfSentencesForParagraph = QSMUserDefaultsController::minNumberOfSentencesForParagraphCount();
+    options.minNumberOfSentencesForParagraph =
+        QSMUserDefaultsController::minNumberOfSentencesForParagraphCount();
     options.localeIdentifier = QLocale::system().name();
     return options;
 }
-
 
 QSMTextCounter::QSMTextCounter(QSMCountingOptions options)
     : m_options(std::move(options)), m_filterSingleUnitWords(m_options.localeIdentifier == u"en_US")
@@ -112,7 +119,7 @@ bool QSMTextCounter::isWhitespace(char16_t unit)
     }
 }
 
-qsizetype QSMTextCounter::countWords(QStringView text, std::vector<Segmentation::Word> *words) const
+qsizetype QSMTextCounter::countWords(QStringView text, std::vector<Word> *words) const
 {
     if (text.isEmpty())
         return 0;
@@ -123,7 +130,8 @@ qsizetype QSMTextCounter::countWords(QStringView text, std::vector<Segmentation:
     for (int32_t end = ubrk_next(iterator); end != UBRK_DONE; start = end, end = ubrk_next(iterator)) {
         if (ubrk_getRuleStatus(iterator) < UBRK_WORD_NONE_LIMIT)
             continue;
-        if (m_filterSingleUnitWords && end - start == 1 && !isSingleUnitWordKeptUnderEnUS(text[start].unicode()))
+        if (m_filterSingleUnitWords && end - start == 1 &&
+            !isSingleUnitWordKeptUnderEnUS(text[start].unicode()))
             continue;
         ++count;
         if (words)
@@ -132,25 +140,27 @@ qsizetype QSMTextCounter::countWords(QStringView text, std::vector<Segmentation:
     return count;
 }
 
-QSMTextCounter::Segmentation QSMTextCounter::segment(QStringView text) const
+QSMCountingCache::ParagraphFigures QSMTextCounter::paragraphFigures(QStringView paragraph) const
 {
-    Segmentation result;
-    if (text.isEmpty())
-        return result;
-    countWords(text, &result.countedWords);
+    QSMCountingCache::ParagraphFigures figures;
+    figures.blank = numberOfCharactersNotIncludingWhiteSpace(paragraph) == 0;
+    if (figures.blank)
+        return figures;
+    thread_local std::vector<Word> words;
+    words.clear();
+    figures.words = countWords(paragraph, &words);
 
     UBreakIterator *sentences = threadBreakIterator(UBRK_SENTENCE);
-    setText(sentences, text);
-    const auto &words = result.countedWords;
+    setText(sentences, paragraph);
     auto word = words.cbegin();
     int32_t start = ubrk_first(sentences);
     for (int32_t end = ubrk_next(sentences); end != UBRK_DONE; start = end, end = ubrk_next(sentences)) {
         while (word != words.cend() && word->start < start)
             ++word;
-        const QStringView sentence = text.sliced(start, end - start);
-        // A sentence counts its own words. Where a word of the whole text runs across one of the
+        const QStringView sentence = paragraph.sliced(start, end - start);
+        // A sentence counts its own words. Where a word of the paragraph runs across one of the
         // sentence's ends (rare: no space between a full stop and the next script), the words of
-        // the sentence alone are not a slice of the whole text's, so they are counted again.
+        // the sentence alone are not a slice of the paragraph's, so they are counted again.
         const bool crossesStart = word != words.cbegin() && std::prev(word)->end > start;
         auto last = word;
         while (last != words.cend() && last->end <= end)
@@ -158,44 +168,46 @@ QSMTextCounter::Segmentation QSMTextCounter::segment(QStringView text) const
         const bool crossesEnd = last != words.cend() && last->start < end;
         const bool hasWord = (crossesStart || crossesEnd) ? countWords(sentence, nullptr) > 0
                                                           : (word != words.cend() && word->start < end);
-        const bool counts =
-            hasWord && (!m_options.enforceTrailingPeriod || endsWithTerminalPunctuationMark(sentence));
-        result.sentences.push_back({start, counts});
+        if (hasWord && (!m_options.enforceTrailingPeriod || endsWithTerminalPunctuationMark(sentence)))
+            ++figures.countedSentences;
     }
-    return result;
+    return figures;
 }
 
-QSMTextCounts QSMTextCounter::countAll(QStringView text) const
+QSMTextCounts QSMTextCounter::countAll(QStringView text, QSMCountingCache *cache) const
 {
     QSMTextCounts counts;
     if (text.isEmpty())
         return counts;
-    const Segmentation segmentation = segment(text);
-    counts.words = static_cast<qint64>(segmentation.countedWords.size());
     counts.charactersNotIncludingWhiteSpace = numberOfCharactersNotIncludingWhiteSpace(text);
     counts.hardLineBreaks = numberOfHardLineBreaks(text);
+    if (cache)
+        cache->setOptionsKey(optionsKey());
 
-    auto sentence = segmentation.sentences.cbegin();
-    const auto sentencesEnd = segmentation.sentences.cend();
+    // Paragraph terminators break words and sentences whatever surrounds them, so the text's
+    // words and sentences are the sums of its paragraphs'.
     QSMParagraphs::forEach(text, [&](qsizetype begin, qsizetype end) {
-        qint64 countedSentences = 0;
-        while (sentence != sentencesEnd && sentence->start < begin)
-            ++sentence;
-        for (; sentence != sentencesEnd && sentence->start < end; ++sentence)
-            countedSentences += sentence->counts ? 1 : 0;
-        counts.sentences += countedSentences;
-
         const QStringView paragraph = text.sliced(begin, end - begin);
-        if (trimmedOfWhitespace(paragraph).isEmpty() ||
-            countedSentences < m_options.minNumberOfSentencesForParagraph)
+        const QSMCountingCache::ParagraphFigures figures =
+            cache ? cache->paragraphFigures(paragraph, [&] { return paragraphFigures(paragraph); })
+                  : paragraphFigures(paragraph);
+        counts.words += figures.words;
+        counts.sentences += figures.countedSentences;
+        if (figures.blank || figures.countedSentences < m_options.minNumberOfSentencesForParagraph)
             return;
         ++counts.paragraphs;
         if (paragraph.front() == u'\t')
             ++counts.indentedParagraphs;
     });
-    // Sentences made of paragraph terminators alone never count, so the per-paragraph sums above
-    // are the sentence count of the whole text.
     return counts;
+}
+
+QString QSMTextCounter::optionsKey() const
+{
+    return QStringLiteral("%1|%2|%3")
+        .arg(m_options.enforceTrailingPeriod)
+        .arg(m_options.minNumberOfSentencesForParagraph)
+        .arg(m_options.localeIdentifier);
 }
 
 qint64 QSMTextCounter::numberOfWords(QStringView text) const

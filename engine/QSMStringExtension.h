@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QSMCountingCache.h"
+
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -34,8 +36,9 @@ class QSMTextCounter
 public:
     explicit QSMTextCounter(QSMCountingOptions options);
 
-    // All six figures in one word pass and one sentence pass.
-    QSMTextCounts countAll(QStringView text) const;
+    // All six figures in one word pass and one sentence pass. With a cache, paragraphs counted
+    // before under the same options are not counted again.
+    QSMTextCounts countAll(QStringView text, QSMCountingCache *cache = nullptr) const;
 
     qint64 numberOfWords(QStringView text) const;
     qint64 numberOfSentences(QStringView text) const;
@@ -52,24 +55,14 @@ public:
     static bool isWhitespace(char16_t unit);
 
 private:
-    // The counted words, and the sentences with whether each counts, both in text order.
-    struct Segmentation
+    struct Word
     {
-        struct Word
-        {
-            qsizetype start;
-            qsizetype end;
-        };
-        struct Sentence
-        {
-            qsizetype start;
-            bool counts;
-        };
-        std::vector<Word> countedWords;
-        std::vector<Sentence> sentences;
+        qsizetype start;
+        qsizetype end;
     };
-    Segmentation segment(QStringView text) const;
-    qsizetype countWords(QStringView text, std::vector<Segmentation::Word> *words) const;
+    qsizetype countWords(QStringView text, std::vector<Word> *words) const;
+    QSMCountingCache::ParagraphFigures paragraphFigures(QStringView paragraph) const;
+    QString optionsKey() const;
 
     QSMCountingOptions m_options;
     bool m_filterSingleUnitWords;

@@ -144,7 +144,8 @@ bool QSMUserDefaultsController::shouldSayWordCountOutloudOnSaveInWatchFileMode()
 
 void QSMUserDefaultsController::setShowCharacterCountPreference(bool on)
 {
-    write({{ShowCharacterCountUserDefaultKey, on}, {ShowCharacterCountUserDefaultKeyUsingWhitespace, on}}, true);
+    write({{ShowCharacterCountUserDefaultKey, on}, {ShowCharacterCountUserDefaultKeyUsingWhitespace, on}},
+          true);
 }
 
 void QSMUserDefaultsController::setShowCharacterCountIncludingWhitespacePreference(bool on)
@@ -189,7 +190,8 @@ void QSMUserDefaultsController::setSayWordCountOutLoudOnSaveInWatchFileMode(bool
 
 qint64 QSMUserDefaultsController::minNumberOfSentencesForParagraphCount()
 {
-    return std::max<qint64>(0, readValue(MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey).toLongLong());
+    return std::max<qint64>(
+        0, readValue(MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey).toLongLong());
 }
 
 void QSMUserDefaultsController::setMinNumberOfSentencesForParagraphCount(quint64 minimum)

@@ -22,12 +22,16 @@ public:
     static constexpr auto ShowLineCountUserDefaultKey = "ShowLineCountUserDefaultKey";
     static constexpr auto ShowHardLineBreaksCountUserDefaultKey = "ShowHardLineBreaksCountUserDefaultKey";
     static constexpr auto ShowParagraphCountUserDefaultKey = "ShowParagraphCountUserDefaultKey";
-    static constexpr auto ShowHardIndentParagraphCountUserDefaultKey = "ShowHardIndentParagraphCountUserDefaultKey";
+    static constexpr auto ShowHardIndentParagraphCountUserDefaultKey =
+        "ShowHardIndentParagraphCountUserDefaultKey";
     static constexpr auto MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey =
         "MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey";
-    static constexpr auto EnforceSentencesEndWithPeriodUserDefaultKey = "EnforceSentencesEndWithPeriodUserDefaultKey";
-    static constexpr auto SayWordCountOutloudOnSaveInWatchFileMode = "SayWordCountOutloudOnSaveInWatchFileMode";
-    static constexpr auto PaperNameForPageToLineMeasureUserDefaultsKey = "PaperNameForPageToLineMeasureUserDefaultsKey";
+    static constexpr auto EnforceSentencesEndWithPeriodUserDefaultKey =
+        "EnforceSentencesEndWithPeriodUserDefaultKey";
+    static constexpr auto SayWordCountOutloudOnSaveInWatchFileMode =
+        "SayWordCountOutloudOnSaveInWatchFileMode";
+    static constexpr auto PaperNameForPageToLineMeasureUserDefaultsKey =
+        "PaperNameForPageToLineMeasureUserDefaultsKey";
     static constexpr auto PaperLeftMarginValueUserDefaultsKey = "PaperLeftMarginValueUserDefaultsKey";
     static constexpr auto PaperRightMarginValueUserDefaultsKey = "PaperRightMarginValueUserDefaultsKey";
 

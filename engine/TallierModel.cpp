@@ -21,8 +21,10 @@ void TallierModel::updateStatsUsingAttributedString(bool useAttributedString)
     if (useAttributedString) {
         const QSMAttributedString string = m_attributedStringToCount.value_or(QSMAttributedString());
         const QString &text = string.string();
-        const quint64 lines = static_cast<quint64>(QSMExtension::numberOfLines(string));
-        const QSMTextCounts counts = QSMTextCounter(QSMCountingOptions::current()).countAll(text);
+        const quint64 lines = static_cast<quint64>(QSMExtension::numberOfLines(string, &m_countingCache));
+        const QSMTextCounts counts =
+            QSMTextCounter(QSMCountingOptions::current()).countAll(text, &m_countingCache);
+        m_countingCache.endCount();
         numberOfWords = static_cast<quint64>(counts.words);
         numberOfCharacters = static_cast<quint64>(counts.charactersNotIncludingWhiteSpace);
         numberOfCharactersIncludingWhitespace = static_cast<quint64>(text.size());
@@ -60,9 +62,14 @@ void TallierModel::updateModelWithPrepopulatedStats(const QSMTallierStats &stats
 
 QSMTallierStats TallierModel::statsRepresentation() const
 {
-    return {numberOfWords,         numberOfCharacters,     numberOfCharactersIncludingWhitespace,
-            numberOfSentences,     numberOfLines,          numberOfHardLineBreaks,
-            numberOfParagraphs,    numberOfIndentedParagraphs};
+    return {numberOfWords,
+            numberOfCharacters,
+            numberOfCharactersIncludingWhitespace,
+            numberOfSentences,
+            numberOfLines,
+            numberOfHardLineBreaks,
+            numberOfParagraphs,
+            numberOfIndentedParagraphs};
 }
 
 void TallierModel::doUpdateDisplayStrings()
@@ -74,8 +81,10 @@ void TallierModel::doUpdateDisplayStrings()
     wordCountFormattedString = F::formattedWordCountStringForStyle(style, numberOfWords);
     characterCountFormattedString = F::formattedCharacterCountStringForStyle(style, numberOfCharacters);
     characterCountFormattedStringIncludingWhiteSpace =
-        F::formattedCharacterCountIncludingWhitespaceStringForStyle(style, numberOfCharactersIncludingWhitespace);
-    numberOfSentencesCountFormattedString = F::formattedSentencesCountStringForStyle(style, numberOfSentences);
+        F::formattedCharacterCountIncludingWhitespaceStringForStyle(style,
+                                                                    numberOfCharactersIncludingWhitespace);
+    numberOfSentencesCountFormattedString =
+        F::formattedSentencesCountStringForStyle(style, numberOfSentences);
     numberOfLinesFormattedString = F::formattedLineCountStringForStyle(style, numberOfLines);
     numberOfHardLineBreaksFormattedString =
         F::formattedHardLineBreakCountStringForStyle(style, numberOfHardLineBreaks);

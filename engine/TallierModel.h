@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSMAttributedString.h"
+#include "QSMCountingCache.h"
 #include "QSMDocxFigures.h"
 #include "QSMTallierStats.h"
 
@@ -11,9 +12,16 @@
 class TallierModel
 {
 public:
-    enum Style : qint64 { LongStyle = 0, ShortStyle = 1 };
+    enum Style : qint64
+    {
+        LongStyle = 0,
+        ShortStyle = 1
+    };
 
-    const std::optional<QSMAttributedString> &attributedStringToCount() const { return m_attributedStringToCount; }
+    const std::optional<QSMAttributedString> &attributedStringToCount() const
+    {
+        return m_attributedStringToCount;
+    }
     // Stores the string and counts it.
     void setAttributedStringToCount(const std::optional<QSMAttributedString> &string);
 
@@ -53,4 +61,6 @@ private:
     std::optional<QSMAttributedString> m_attributedStringToCount;
     std::optional<QSMDocxFigures> m_docXMetaDataToFormat;
     qint64 m_formattedStringStyle = LongStyle;
+    // Paragraphs of the previous count, so that a recount after an edit redoes only what changed.
+    QSMCountingCache m_countingCache;
 };

@@ -14,7 +14,8 @@ QString TallierStatStringFormatter::formattedWordCountStringForStyle(qint64 styl
     return format(style, "\u2022Word Count: %1", "\u2022Words: %1", wordCount);
 }
 
-QString TallierStatStringFormatter::formattedCharacterCountStringForStyle(qint64 style, quint64 characterCount)
+QString TallierStatStringFormatter::formattedCharacterCountStringForStyle(qint64 style,
+                                                                          quint64 characterCount)
 {
     return format(style, "\u2022Character Count: %1", "\u2022Characters: %1", characterCount);
 }
@@ -26,7 +27,8 @@ QString TallierStatStringFormatter::formattedCharacterCountIncludingWhitespaceSt
                   characterCountIncludingWhitespace);
 }
 
-QString TallierStatStringFormatter::formattedSentencesCountStringForStyle(qint64 style, quint64 sentencesCount)
+QString TallierStatStringFormatter::formattedSentencesCountStringForStyle(qint64 style,
+                                                                          quint64 sentencesCount)
 {
     return format(style, "\u2022Sentence Count: %1", "\u2022Sentences: %1", sentencesCount);
 }
@@ -39,16 +41,19 @@ QString TallierStatStringFormatter::formattedLineCountStringForStyle(qint64 styl
 QString TallierStatStringFormatter::formattedHardLineBreakCountStringForStyle(qint64 style,
                                                                               quint64 hardLineBreakCount)
 {
-    return format(style, "\u2022Hard Line Break Count: %1", "\u2022Lines (Hard Break): %1", hardLineBreakCount);
+    return format(style, "\u2022Hard Line Break Count: %1", "\u2022Lines (Hard Break): %1",
+                  hardLineBreakCount);
 }
 
-QString TallierStatStringFormatter::formattedParagraphCountStringForStyle(qint64 style, quint64 paragraphCount)
+QString TallierStatStringFormatter::formattedParagraphCountStringForStyle(qint64 style,
+                                                                          quint64 paragraphCount)
 {
     return format(style, "\u2022Paragraph Count: %1", "\u2022Paragraphs: %1", paragraphCount);
 }
 
-QString TallierStatStringFormatter::formattedIndentedParagraphCountStringForStyle(qint64 style,
-                                                                                  quint64 indentedParagraphCount)
+QString
+TallierStatStringFormatter::formattedIndentedParagraphCountStringForStyle(qint64 style,
+                                                                          quint64 indentedParagraphCount)
 {
     return format(style, "\u2022Indented Paragraph Count: %1", "\u2022Indented Paragraphs: %1",
                   indentedParagraphCount);

@@ -25,9 +25,9 @@ QSMDistributedNotificationCenter::QSMDistributedNotificationCenter()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        m_onSessionBus = bus.connect(QString(), QString::fromLatin1(ObjectPath), QString::fromLatin1(Interface),
-                                     QString::fromLatin1(PreferencesChangedNotification), this,
-                                     SLOT(deliverBusSignal()));
+        m_onSessionBus =
+            bus.connect(QString(), QString::fromLatin1(ObjectPath), QString::fromLatin1(Interface),
+                        QString::fromLatin1(PreferencesChangedNotification), this, SLOT(deliverBusSignal()));
     }
     if (!m_onSessionBus)
         qCWarning(qsmBroadcastLog) << "No D-Bus session bus: preference changes reach this program only.";
@@ -36,12 +36,13 @@ QSMDistributedNotificationCenter::QSMDistributedNotificationCenter()
 void QSMDistributedNotificationCenter::postPreferencesChangedNotification()
 {
     if (m_onSessionBus) {
-        QDBusConnection::sessionBus().send(QDBusMessage::createSignal(QString::fromLatin1(ObjectPath),
-                                                                      QString::fromLatin1(Interface),
-                                                                      QString::fromLatin1(PreferencesChangedNotification)));
+        QDBusConnection::sessionBus().send(
+            QDBusMessage::createSignal(QString::fromLatin1(ObjectPath), QString::fromLatin1(Interface),
+                                       QString::fromLatin1(PreferencesChangedNotification)));
         return;
     }
-    QMetaObject::invokeMethod(this, &QSMDistributedNotificationCenter::preferencesChanged, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &QSMDistributedNotificationCenter::preferencesChanged,
+                              Qt::QueuedConnection);
 }
 
 void QSMDistributedNotificationCenter::deliverBusSignal()

@@ -37,10 +37,11 @@ QSMPaperInfo paperFromCupsSize(const cups_size_t &size)
     const pwg_media_t *pwg = pwgMediaForPWG(size.media);
     paper.ppdName = (pwg && pwg->ppd) ? QString::fromUtf8(pwg->ppd) : paper.id;
     paper.isCustom = paper.id.startsWith(QLatin1String("custom_"));
-    paper.size = QSizeF(size.width * kPointsPerHundredthMillimetre, size.length * kPointsPerHundredthMillimetre);
-    paper.margins = QMarginsF(size.left * kPointsPerHundredthMillimetre, size.top * kPointsPerHundredthMillimetre,
-                              size.right * kPointsPerHundredthMillimetre,
-                              size.bottom * kPointsPerHundredthMillimetre);
+    paper.size =
+        QSizeF(size.width * kPointsPerHundredthMillimetre, size.length * kPointsPerHundredthMillimetre);
+    paper.margins =
+        QMarginsF(size.left * kPointsPerHundredthMillimetre, size.top * kPointsPerHundredthMillimetre,
+                  size.right * kPointsPerHundredthMillimetre, size.bottom * kPointsPerHundredthMillimetre);
     return paper;
 }
 
@@ -115,7 +116,8 @@ QList<QSMPaperInfo> currentPrinterPaperList()
     if (!destination)
         return builtInPapers();
     QList<QSMPaperInfo> papers;
-    const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0);
+    const int count =
+        cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0);
     for (int i = 0; i < count; ++i) {
         cups_size_t size;
         if (cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), i, 0,
@@ -129,7 +131,8 @@ std::optional<QSMPaperInfo> defaultPaper()
 {
     if (const auto destination = DefaultDestination::open()) {
         cups_size_t size;
-        if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0, &size))
+        if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0,
+                                    &size))
             return paperFromCupsSize(size);
     }
     if (const auto paper = localePaper())

@@ -30,7 +30,10 @@ QList<QSMPaperInfo> currentPrinterPaperList();
 std::optional<QSMPaperInfo> defaultPaper();
 
 // Scale of the default page format, in percent.
-constexpr double pageFormatScalePercent() { return 100.0; }
+constexpr double pageFormatScalePercent()
+{
+    return 100.0;
+}
 
 // Common papers with 1-inch margins.
 const QList<QSMPaperInfo> &builtInPapers();

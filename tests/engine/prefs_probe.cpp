@@ -21,16 +21,16 @@ int main(int argc, char **argv)
         QSMUserDefaultsController::setShowSentencesCountPreference(args.value(1) == u"on");
         // Stay until our own broadcast came back, so it is surely on the bus.
         QObject::connect(QSMDistributedNotificationCenter::defaultCenter(),
-                         &QSMDistributedNotificationCenter::preferencesChanged, &app, &QCoreApplication::quit);
+                         &QSMDistributedNotificationCenter::preferencesChanged, &app,
+                         &QCoreApplication::quit);
         QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(3); });
         return app.exec();
     }
     if (command == u"listen") {
         // Prints one line per broadcast received, for the given number of milliseconds.
         QObject::connect(QSMDistributedNotificationCenter::defaultCenter(),
-                         &QSMDistributedNotificationCenter::preferencesChanged, &app, [&out] {
-                             out << "received" << Qt::endl;
-                         });
+                         &QSMDistributedNotificationCenter::preferencesChanged, &app,
+                         [&out] { out << "received" << Qt::endl; });
         out << "listening" << Qt::endl;
         QTimer::singleShot(args.value(1).toInt(), &app, &QCoreApplication::quit);
         return app.exec();

@@ -50,12 +50,14 @@ private Q_SLOTS:
         row("no period, option on", u"Hello world"_qs, "en_US", true, 0, {2, 10, 0, 1, 1, 0});
         row("no period, option off", u"Hello world"_qs, "en_US", false, 0, {2, 10, 1, 1, 1, 0});
         row("straight quotes", u"He said \"Stop.\" Then he left."_qs, "en_US", true, 0, {6, 24, 2, 1, 1, 0});
-        row("curly quotes", u"He said \u201CStop.\u201D Then he left."_qs, "en_US", true, 0, {6, 24, 1, 1, 1, 0});
+        row("curly quotes", u"He said \u201CStop.\u201D Then he left."_qs, "en_US", true, 0,
+            {6, 24, 1, 1, 1, 0});
         row("ellipsis and ?!", u"Wait... Really?!"_qs, "en_US", true, 0, {2, 15, 2, 1, 1, 0});
         row("ellipsis character", u"Wait\u2026 Really)"_qs, "en_US", true, 0, {2, 12, 0, 1, 1, 0});
         row("heading, option off", u"Title\nFirst sentence. Second one."_qs, "en_US", false, 0,
             {5, 29, 3, 2, 2, 0});
-        row("heading, option on", u"Title\nFirst sentence. Second one."_qs, "en_US", true, 0, {5, 29, 2, 2, 2, 0});
+        row("heading, option on", u"Title\nFirst sentence. Second one."_qs, "en_US", true, 0,
+            {5, 29, 2, 2, 2, 0});
         row("a", u"a"_qs, "en_US", false, 0, {1, 1, 1, 1, 1, 0});
         row("a LF", u"a\n"_qs, "en_US", false, 0, {1, 1, 1, 1, 1, 0});
         row("a LF b", u"a\nb"_qs, "en_GB", false, 0, {2, 2, 2, 2, 2, 0});
@@ -93,9 +95,9 @@ private Q_SLOTS:
 
         const QSMTextCounter counter(QSMCountingOptions{trailingPeriod, minSentences, locale});
         const QSMTextCounts all = counter.countAll(text);
-        const QList<qint64> got{all.words,          all.charactersNotIncludingWhiteSpace,
-                                all.sentences,      all.hardLineBreaks,
-                                all.paragraphs,     all.indentedParagraphs};
+        const QList<qint64> got{all.words,      all.charactersNotIncludingWhiteSpace,
+                                all.sentences,  all.hardLineBreaks,
+                                all.paragraphs, all.indentedParagraphs};
         QCOMPARE(got, expected);
         // The single operations give the same figures as the combined pass.
         QCOMPARE(counter.numberOfWords(text), all.words);
@@ -167,14 +169,24 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(bool, trailingPeriod);
         QFETCH(qint64, minSentences);
-        const QStringList pieces = {
-            u"The "_qs,     u"cat"_qs,     u" sat."_qs,  u" "_qs,      u"\n"_qs,      u"\r\n"_qs,
-            u"\r"_qs,       u"\u2028"_qs,  u"\u2029"_qs, u"\u0085"_qs, u"\t"_qs,      u"\"Go!\" "_qs,
-            u"Mr. Smith"_qs, u"e.g. this"_qs, u"3.14"_qs, u"a"_qs,     u"I"_qs,       u"?"_qs,
-            u"私は"_qs,     u"学生です。"_qs, u"สวัสดี"_qs, u"ครับ"_qs, u"\U0001F600"_qs, u"e\u0301"_qs,
-            u"..."_qs,      u"\u201Cq.\u201D"_qs, u"Wow!?"_qs, u"   "_qs, u"(x)"_qs,    u"\u00A0"_qs};
+        const QStringList pieces = {u"The "_qs,       u"cat"_qs,
+                                    u" sat."_qs,      u" "_qs,
+                                    u"\n"_qs,         u"\r\n"_qs,
+                                    u"\r"_qs,         u"\u2028"_qs,
+                                    u"\u2029"_qs,     u"\u0085"_qs,
+                                    u"\t"_qs,         u"\"Go!\" "_qs,
+                                    u"Mr. Smith"_qs,  u"e.g. this"_qs,
+                                    u"3.14"_qs,       u"a"_qs,
+                                    u"I"_qs,          u"?"_qs,
+                                    u"私は"_qs,       u"学生です。"_qs,
+                                    u"สวัสดี"_qs,       u"ครับ"_qs,
+                                    u"\U0001F600"_qs, u"e\u0301"_qs,
+                                    u"..."_qs,        u"\u201Cq.\u201D"_qs,
+                                    u"Wow!?"_qs,      u"   "_qs,
+                                    u"(x)"_qs,        u"\u00A0"_qs};
         QRandomGenerator random(20261216);
         const QSMTextCounter counter(QSMCountingOptions{trailingPeriod, minSentences, locale});
+        QSMCountingCache cache;
         for (int round = 0; round < 300; ++round) {
             QString text;
             const int n = random.bounded(1, 60);
@@ -182,8 +194,12 @@ private Q_SLOTS:
                 text += pieces[random.bounded(pieces.size())];
             const QSMTextCounts all = counter.countAll(text);
             const QSMTextCounts literal = literalRules(text, locale, trailingPeriod, minSentences);
-            if (!(all == literal))
-                QFAIL(qPrintable(u"Figures differ for: "_qs + QString::fromLatin1(text.toUtf8().toPercentEncoding())));
+            // Counting with a cache that holds the paragraphs of earlier rounds changes nothing.
+            const QSMTextCounts cached = counter.countAll(text, &cache);
+            cache.endCount();
+            if (!(all == literal) || !(cached == all))
+                QFAIL(qPrintable(u"Figures differ for: "_qs +
+                                 QString::fromLatin1(text.toUtf8().toPercentEncoding())));
         }
     }
 
@@ -236,7 +252,8 @@ private:
     {
         QSMTextCounts counts;
         counts.words = words(text, locale);
-        counts.charactersNotIncludingWhiteSpace = QSMTextCounter::numberOfCharactersNotIncludingWhiteSpace(text);
+        counts.charactersNotIncludingWhiteSpace =
+            QSMTextCounter::numberOfCharactersNotIncludingWhiteSpace(text);
         counts.sentences = sentences(text, locale, trailingPeriod);
         counts.hardLineBreaks = QSMTextCounter::numberOfHardLineBreaks(text);
         static const QRegularExpression terminator(u"\r\n|[\n\r\u2029]"_qs);

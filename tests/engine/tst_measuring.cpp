@@ -189,6 +189,29 @@ private Q_SLOTS:
         Defaults::setRightMarginForPaperSizeLineMeasuring(1.0);
     }
 
+    // A model counting an edited text again only lays out what changed, with the same result.
+    void recountAfterAnEdit()
+    {
+        QString text = paragraph(120) + u"\n\n"_qs + paragraph(80) + u"\n"_qs + paragraph(30);
+        TallierModel model;
+        model.setAttributedStringToCount(QSMAttributedString(text));
+        for (const auto &edit : {std::pair{5, u" manuscript manuscript manuscript"_qs},
+                                 std::pair{0, u"\n"_qs}, std::pair{int(text.size()) - 3, u"\u2028x"_qs}}) {
+            text.insert(edit.first, edit.second);
+            model.setAttributedStringToCount(QSMAttributedString(text));
+            TallierModel fresh;
+            fresh.setAttributedStringToCount(QSMAttributedString(text));
+            QCOMPARE(model.statsRepresentation(), fresh.statsRepresentation());
+        }
+        // The same paragraph in another font is laid out again.
+        QTextCharFormat large;
+        large.setFontPointSize(30);
+        model.setAttributedStringToCount(QSMAttributedString(text, large));
+        TallierModel fresh;
+        fresh.setAttributedStringToCount(QSMAttributedString(text, large));
+        QCOMPARE(model.numberOfLines, fresh.numberOfLines);
+    }
+
     void newModel()
     {
         const TallierModel model;
@@ -281,10 +304,10 @@ private Q_SLOTS:
                                       model.numberOfHardLineBreaksFormattedString,
                                       model.numberOfParagraphsFormattedString,
                                       model.numberOfIndentedParagraphsFormattedString};
-        QCOMPARE(shortLabels,
-                 QStringList({u"\u2022Words: 1"_qs, u"\u2022Characters: 2"_qs, u"\u2022Chars (+Whitespace): 3"_qs,
-                              u"\u2022Sentences: 4"_qs, u"\u2022Lines: 5"_qs, u"\u2022Lines (Hard Break): 6"_qs,
-                              u"\u2022Paragraphs: 7"_qs, u"\u2022Indented Paragraphs: 8"_qs}));
+        QCOMPARE(shortLabels, QStringList({u"\u2022Words: 1"_qs, u"\u2022Characters: 2"_qs,
+                                           u"\u2022Chars (+Whitespace): 3"_qs, u"\u2022Sentences: 4"_qs,
+                                           u"\u2022Lines: 5"_qs, u"\u2022Lines (Hard Break): 6"_qs,
+                                           u"\u2022Paragraphs: 7"_qs, u"\u2022Indented Paragraphs: 8"_qs}));
     }
 };
 

@@ -108,7 +108,8 @@ private Q_SLOTS:
 
     void negativeMinimumReadsAsZero()
     {
-        Defaults::sharedUserDefaults().setValue(u"MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey"_qs, -3);
+        Defaults::sharedUserDefaults().setValue(
+            u"MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey"_qs, -3);
         Defaults::sharedUserDefaults().sync();
         QCOMPARE(Defaults::minNumberOfSentencesForParagraphCount(), 0);
     }
@@ -117,23 +118,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::function<void()>>("write");
         QTest::addColumn<int>("broadcasts");
-        QTest::newRow("trailing period") << std::function<void()>([] {
-            Defaults::setShouldEnforceTrailingPeriodForSentencesCount(false);
+        QTest::newRow("trailing period")
+            << std::function<void()>([] { Defaults::setShouldEnforceTrailingPeriodForSentencesCount(false); })
+            << 0;
+        QTest::newRow("left margin") << std::function<void()>([] {
+            Defaults::setLeftMarginForPaperSizeLineMeasuring(1.5);
         }) << 0;
-        QTest::newRow("left margin") << std::function<void()>([] { Defaults::setLeftMarginForPaperSizeLineMeasuring(1.5); })
-                                     << 0;
         QTest::newRow("right margin")
             << std::function<void()>([] { Defaults::setRightMarginForPaperSizeLineMeasuring(1.25); }) << 0;
-        QTest::newRow("show characters") << std::function<void()>([] { Defaults::setShowCharacterCountPreference(true); })
-                                         << 1;
+        QTest::newRow("show characters")
+            << std::function<void()>([] { Defaults::setShowCharacterCountPreference(true); }) << 1;
         QTest::newRow("show indented")
             << std::function<void()>([] { Defaults::setShowHardIndentParagraphCountPreference(true); }) << 1;
         QTest::newRow("sentence minimum")
             << std::function<void()>([] { Defaults::setMinNumberOfSentencesForParagraphCount(2); }) << 1;
-        QTest::newRow("paper name") << std::function<void()>([] { Defaults::setCurrentPaperNamePreference(u"A4"_qs); })
-                                    << 1;
+        QTest::newRow("paper name") << std::function<void()>([] {
+            Defaults::setCurrentPaperNamePreference(u"A4"_qs);
+        }) << 1;
         QTest::newRow("spoken count")
-            << std::function<void()>([] { Defaults::setSayWordCountOutLoudOnSaveInWatchFileMode(true); }) << 1;
+            << std::function<void()>([] { Defaults::setSayWordCountOutLoudOnSaveInWatchFileMode(true); })
+            << 1;
     }
 
     void whichWritersBroadcast()
