@@ -1,0 +1,313 @@
+#include "QSMDocxMetaData.h"
+
+#include "QSMAttributedStringExtension.h"
+#include "QSMDocXUnzipper.h"
+#include "QSMDocxTextReader.h"
+#include "QSMStringExtension.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// Elements
+
+QList<QSMDocxElement> QSMDocxElement::elementsForName(QStringView qualifiedName) const
+{
+    QList<QSMDocxElement> found;
+    for (const QSMDocxElement &child : children) {
+        if (child.name == qualifiedName)
+            found.append(child);
+    }
+    return found;
+}
+
+const QSMDocxElement *QSMDocxElement::firstElementForName(QStringView qualifiedName) const
+{
+    const auto it =
+        std::find_if(children.cbegin(), children.cend(),
+                     [qualifiedName](const QSMDocxElement &child) { return child.name == qualifiedName; });
+    return it == children.cend() ? nullptr : &*it;
+}
+
+bool QSMDocxElement::hasAttribute(QStringView qualifiedName) const
+{
+    return std::any_of(attributes.cbegin(), attributes.cend(),
+                       [qualifiedName](const QXmlStreamAttribute &attribute) {
+                           return attribute.qualifiedName() == qualifiedName;
+                       });
+}
+
+QString QSMDocxElement::stringValue() const
+{
+    QString value = text;
+    for (const QSMDocxElement &child : children)
+        value += child.stringValue();
+    return value;
+}
+
+namespace {
+void writeElement(QXmlStreamWriter &writer, const QSMDocxElement &element)
+{
+    writer.writeStartElement(element.name);
+    for (const QXmlStreamAttribute &attribute : element.attributes)
+        writer.writeAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+    if (!element.text.isEmpty())
+        writer.writeCharacters(element.text);
+    for (const QSMDocxElement &child : element.children)
+        writeElement(writer, child);
+    writer.writeEndElement();
+}
+} // namespace
+
+QString QSMDocxElement::xmlString() const
+{
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    writeElement(writer, *this);
+    return xml;
+}
+
+std::optional<QSMDocxElement> QSMDocxElement::parse(const QByteArray &xml, const Filter &keep, QString *error)
+{
+    QXmlStreamReader reader(xml);
+    // Open kept elements, innermost last; each is moved into its parent when it ends.
+    QList<QSMDocxElement> open;
+    std::optional<QSMDocxElement> root;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            reader.raiseError(QStringLiteral("document type declarations are not allowed"));
+            break;
+        case QXmlStreamReader::StartElement: {
+            const QStringView name = reader.qualifiedName();
+            if (!open.isEmpty() && !keep(open.last(), int(open.size()), name)) {
+                reader.skipCurrentElement();
+                break;
+            }
+            open.append(QSMDocxElement{name.toString(), reader.attributes(), {}, {}});
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (!open.isEmpty())
+                open.last().text += reader.text();
+            break;
+        case QXmlStreamReader::EndElement: {
+            QSMDocxElement element = open.takeLast();
+            if (open.isEmpty())
+                root = std::move(element);
+            else
+                open.last().children.append(std::move(element));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (reader.hasError() || !root) {
+        if (error) {
+            *error = reader.hasError()
+                         ? QStringLiteral("%1 (line %2)").arg(reader.errorString()).arg(reader.lineNumber())
+                         : QStringLiteral("the document has no root element");
+        }
+        return std::nullopt;
+    }
+    return root;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Figures
+
+namespace {
+
+constexpr qint64 kMaximumExtendedPropertiesSize = 4 * 1024 * 1024;
+
+std::optional<QByteArray> readBoundedFile(const QString &path, qint64 maximumSize, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(maximumSize + 1);
+    if (bytes.size() > maximumSize) {
+        *error = QStringLiteral("%1 is larger than %2 MB").arg(path).arg(maximumSize >> 20);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The integer at the start of the text after leading whitespace; 0 when there is none or it is
+// negative.
+quint64 leadingInteger(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    if (end < trimmed.size() && (trimmed[end] == u'+' || trimmed[end] == u'-'))
+        ++end;
+    while (end < trimmed.size() && trimmed[end].isDigit() && trimmed[end].unicode() < 0x80)
+        ++end;
+    bool ok = false;
+    const qint64 value = trimmed.left(end).toLongLong(&ok);
+    return ok && value > 0 ? quint64(value) : 0;
+}
+
+QList<QSMDocxElement> bodyParagraphs(const QSMDocxElement &mainDocument)
+{
+    const QSMDocxElement *body = mainDocument.firstElementForName(u"w:body");
+    return body ? body->elementsForName(u"w:p") : QList<QSMDocxElement>();
+}
+
+} // namespace
+
+std::optional<QSMDocxElement> QSMDocxMetaData::parseMainDocumentXML(const QByteArray &xml, QString *error)
+{
+    return QSMDocxElement::parse(
+        xml,
+        [](const QSMDocxElement &parent, int depth, QStringView name) {
+            switch (depth) {
+            case 1:
+                return name == u"w:body";
+            case 2:
+                return name == u"w:p";
+            case 3:
+                return name == u"w:pPr" || name == u"w:r";
+            case 4:
+                return parent.name == u"w:pPr" ? name == u"w:ind" : (name == u"w:t" || name == u"w:br");
+            default:
+                return false;
+            }
+        },
+        error);
+}
+
+std::optional<QSMDocxElement> QSMDocxMetaData::parseExtendedPropertiesXML(const QByteArray &xml,
+                                                                          QString *error)
+{
+    return QSMDocxElement::parse(
+        xml, [](const QSMDocxElement &, int depth, QStringView) { return depth == 1; }, error);
+}
+
+std::optional<QSMDocxMetaData> QSMDocxMetaData::initWithQSMDocXUnzipper(const QSMDocXUnzipper &unzipper,
+                                                                        QString *error)
+{
+    QString importError;
+    const auto text = QSMDocxTextReader::attributedStringFromDocxFile(
+        unzipper.originalUnzippedDocXFileURL().toLocalFile(), &importError);
+    if (!text)
+        qCCritical(qsmDocxLog, "Error loading attributed string: %s", qUtf8Printable(importError));
+
+    QString infoError;
+    std::optional<QSMDocxElement> documentInfo;
+    if (unzipper.documentInfoXMLURL().isEmpty()) {
+        infoError = QStringLiteral("the package was not extracted");
+    } else if (const auto bytes = readBoundedFile(unzipper.documentInfoXMLURL().toLocalFile(),
+                                                  kMaximumExtendedPropertiesSize, &infoError)) {
+        documentInfo = parseExtendedPropertiesXML(*bytes, &infoError);
+    }
+    if (!documentInfo) {
+        qCCritical(qsmDocxLog, "Couldn't create QSMDocXMetaDataObject. Error: %s", qUtf8Printable(infoError));
+        if (error)
+            *error = text ? infoError : importError;
+        return std::nullopt;
+    }
+
+    QSMDocxMetaData metaData;
+    metaData.m_documentStatsXML = std::move(*documentInfo);
+    if (const QSMDocxElement *pages = metaData.m_documentStatsXML.firstElementForName(u"Pages"))
+        metaData.m_figures.numberOfPages = leadingInteger(pages->stringValue());
+
+    if (text) {
+        const QSMTextCounts counts = QSMTextCounter(QSMCountingOptions::current()).countAll(text->string());
+        metaData.m_figures.numberOfLines = quint64(QSMExtension::numberOfLines(*text));
+        metaData.m_figures.numberOfCharacters = quint64(counts.charactersNotIncludingWhiteSpace);
+        metaData.m_figures.numberOfCharactersWithWhitespace = quint64(text->length());
+        metaData.m_figures.numberOfParagraphs = quint64(counts.paragraphs);
+        metaData.m_figures.numberOfSentences = quint64(counts.sentences);
+        metaData.m_figures.numberOfWords = quint64(counts.words);
+    }
+
+    QString documentError;
+    std::optional<QSMDocxElement> mainDocument;
+    if (const auto bytes = readBoundedFile(unzipper.documentXMLURL().toLocalFile(),
+                                           QSMDocxPackage::kMaximumMainDocumentSize, &documentError))
+        mainDocument = parseMainDocumentXML(*bytes, &documentError);
+    if (mainDocument) {
+        metaData.setIndentedParagraphsCountWithMainDocumentXML(*mainDocument);
+        metaData.setHardLineBreaksCountWithMainDocumentXML(*mainDocument);
+    } else {
+        qCCritical(qsmDocxLog, "Error creatinging main doc xml: %s", qUtf8Printable(documentError));
+    }
+    return metaData;
+}
+
+void QSMDocxMetaData::setIndentedParagraphsCountWithMainDocumentXML(const QSMDocxElement &mainDocument)
+{
+    const QSMCountingOptions options = QSMCountingOptions::current();
+    const QSMTextCounter counter(options);
+    quint64 count = 0;
+    for (const QSMDocxElement &paragraph : bodyParagraphs(mainDocument)) {
+        const QSMDocxElement *properties = paragraph.firstElementForName(u"w:pPr");
+        if (!properties)
+            continue;
+        const QList<QSMDocxElement> runs = getAllRunsForParagraphElement(paragraph);
+        if (runs.isEmpty() || !doRunElementsHaveText(runs))
+            continue;
+        const qint64 sentences = counter.numberOfSentences(allTextForRuns(runs));
+        if (sentences < options.minNumberOfSentencesForParagraph) {
+            qCDebug(qsmDocxLog,
+                    "Not counting paragraph. Min # of sentences required is %lli and sentence count in "
+                    "paragraph is %lli",
+                    static_cast<long long>(options.minNumberOfSentencesForParagraph),
+                    static_cast<long long>(sentences));
+            continue;
+        }
+        const QSMDocxElement *indentation = properties->firstElementForName(u"w:ind");
+        if (!indentation)
+            continue;
+        if (indentation->hasAttribute(u"w:start") || indentation->hasAttribute(u"w:left")) {
+            ++count;
+        } else if (indentation->hasAttribute(u"w:firstLine") && !indentation->hasAttribute(u"w:hanging")) {
+            qCDebug(qsmDocxLog, "First line: %s", qUtf8Printable(properties->xmlString()));
+            ++count;
+        }
+    }
+    m_figures.numberOfIndentedParagraphs = count;
+}
+
+void QSMDocxMetaData::setHardLineBreaksCountWithMainDocumentXML(const QSMDocxElement &mainDocument)
+{
+    quint64 count = 0;
+    for (const QSMDocxElement &paragraph : bodyParagraphs(mainDocument)) {
+        for (const QSMDocxElement &run : getAllRunsForParagraphElement(paragraph))
+            count += quint64(run.elementsForName(u"w:br").size());
+    }
+    m_figures.numberOfHardLineBreaks = count;
+}
+
+QList<QSMDocxElement> QSMDocxMetaData::getAllRunsForParagraphElement(const QSMDocxElement &paragraph)
+{
+    return paragraph.elementsForName(u"w:r");
+}
+
+bool QSMDocxMetaData::doRunElementsHaveText(const QList<QSMDocxElement> &runs)
+{
+    return std::any_of(runs.cbegin(), runs.cend(), &QSMDocxMetaData::doesRunElementHaveText);
+}
+
+bool QSMDocxMetaData::doesRunElementHaveText(const QSMDocxElement &run)
+{
+    return run.firstElementForName(u"w:t") != nullptr;
+}
+
+QString QSMDocxMetaData::allTextForRuns(const QList<QSMDocxElement> &runs)
+{
+    QString text;
+    for (const QSMDocxElement &run : runs) {
+        for (const QSMDocxElement &t : run.elementsForName(u"w:t"))
+            text += t.stringValue();
+    }
+    return text;
+}

@@ -1,0 +1,59 @@
+#include "QSMOpenPanelExtension.h"
+
+#include <QFileDialog>
+#include <QMimeDatabase>
+
+namespace {
+
+QString nameFilter(const QString &title, const QStringList &patterns)
+{
+    return QStringLiteral("%1 (%2)").arg(title, patterns.join(u' '));
+}
+
+QStringList textPatterns()
+{
+    QStringList patterns;
+    const QList<QMimeType> types = QMimeDatabase().allMimeTypes();
+    for (const QMimeType &type : types) {
+        if (type.inherits(QStringLiteral("text/plain")))
+            patterns += type.globPatterns();
+    }
+    patterns.sort();
+    patterns.removeDuplicates();
+    return patterns;
+}
+
+} // namespace
+
+namespace QSMExtension {
+
+QStringList openPanelNameFilters()
+{
+    const QStringList rtfd = {QStringLiteral("*.rtfd")};
+    const QStringList rtf = {QStringLiteral("*.rtf")};
+    const QStringList text = textPatterns();
+    const QStringList docx = {QStringLiteral("*.docx")};
+    QStringList all = rtfd + rtf + text + docx;
+    all.removeDuplicates();
+    return {nameFilter(QStringLiteral("Text Documents"), all),
+            nameFilter(QStringLiteral("RTFD Documents"), rtfd),
+            nameFilter(QStringLiteral("RTF Documents"), rtf), nameFilter(QStringLiteral("Text Files"), text),
+            nameFilter(QStringLiteral("Word Documents"), docx)};
+}
+
+QFileDialog *openPanelForTextFilesAllowMultipleSelection(bool allowMultipleSelection, QWidget *parent)
+{
+    auto *dialog = new QFileDialog(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(allowMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilters(openPanelNameFilters());
+    return dialog;
+}
+
+QFileDialog *openPanelForTextFiles(QWidget *parent)
+{
+    return openPanelForTextFilesAllowMultipleSelection(false, parent);
+}
+
+} // namespace QSMExtension
