@@ -269,7 +269,8 @@ TallierViewController::attributedStringRepresentationWithTitle(const QString &ti
     const QByteArray html = htmlRepresentationWithTitle(title, true).toUtf8();
     if (html.isEmpty())
         return std::nullopt;
+    // Browsers read the stray "</br>" separators as line breaks; Qt's reader needs them spelt "<br>".
     QTextDocument document;
-    document.setHtml(QString::fromUtf8(html));
+    document.setHtml(QString::fromUtf8(html).replace(QLatin1String("</br>"), QLatin1String("<br>")));
     return QSMAttributedString::fromTextDocument(document);
 }

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QList>
+#include <QObject>
+#include <QVariant>
+
+// A counting service under the test's control, on a bus connection of its own: it keeps every
+// request unanswered until the test answers it.
+class FakeTallierService : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Inkhollow.TallierServiceProtocol")
+public:
+    struct Request
+    {
+        QString method;
+        QByteArray data;
+        QDBusMessage message;
+    };
+
+    explicit FakeTallierService(const QString &name)
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-") + name)),
+          m_name(name)
+    {
+    }
+    ~FakeTallierService() override { QDBusConnection::disconnectFromBus(m_bus.name()); }
+
+    bool start()
+    {
+        return m_bus.registerObject(QStringLiteral("/TallierService"), this,
+                                    QDBusConnection::ExportScriptableSlots) &&
+               m_bus.registerService(m_name);
+    }
+
+    QList<Request> requests;
+
+    void answer(qsizetype index, const QList<quint64> &figures)
+    {
+        QList<QVariant> values;
+        for (quint64 figure : figures)
+            values << QVariant::fromValue<qulonglong>(figure);
+        m_bus.send(requests.at(index).message.createReply(values));
+    }
+
+    void fail(qsizetype index, const QString &message)
+    {
+        m_bus.send(requests.at(index).message.createErrorReply(
+            QStringLiteral("Inkhollow.TallierService.Error.UnreadableData"), message));
+    }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void countWordsForAttributedStringRTFDData(const QByteArray &data)
+    {
+        keep(QStringLiteral("countWordsForAttributedStringRTFDData"), data);
+    }
+    Q_SCRIPTABLE void countWordsForDocX(const QByteArray &data)
+    {
+        keep(QStringLiteral("countWordsForDocX"), data);
+    }
+
+private:
+    void keep(const QString &method, const QByteArray &data)
+    {
+        setDelayedReply(true);
+        requests.append({method, data, message()});
+    }
+
+    QDBusConnection m_bus;
+    QString m_name;
+};
