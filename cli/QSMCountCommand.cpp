@@ -7,8 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
@@ -71,29 +71,32 @@ QStringList labels(qint64 style, const QSMTallierStats &stats)
             F::formattedIndentedParagraphCountStringForStyle(style, stats.numberOfIndentedParagraphs)};
 }
 
-QJsonObject json(const QSMTallierStats &stats)
+// One JSON object on one line, keys in the order of the figures.
+QString jsonLine(const QString &file, bool total, const QSMTallierStats &stats)
 {
-    auto number = [](quint64 value) { return QJsonValue(static_cast<qint64>(value)); };
-    return {{u"words"_qs, number(stats.numberOfWords)},
-            {u"characters"_qs, number(stats.numberOfCharacters)},
-            {u"charactersIncludingWhitespace"_qs, number(stats.numberOfCharactersIncludingWhitespace)},
-            {u"sentences"_qs, number(stats.numberOfSentences)},
-            {u"lines"_qs, number(stats.numberOfLines)},
-            {u"hardLineBreaks"_qs, number(stats.numberOfHardLineBreaks)},
-            {u"paragraphs"_qs, number(stats.numberOfParagraphs)},
-            {u"indentedParagraphs"_qs, number(stats.numberOfIndentedParagraphs)}};
+    const QByteArray quotedFile =
+        QJsonDocument(QJsonArray{file}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+    QString line = total ? QStringLiteral("{\"total\":true")
+                         : QStringLiteral("{\"file\":%1").arg(QString::fromUtf8(quotedFile));
+    const std::pair<const char *, quint64> fields[] = {
+        {"words", stats.numberOfWords},
+        {"characters", stats.numberOfCharacters},
+        {"charactersIncludingWhitespace", stats.numberOfCharactersIncludingWhitespace},
+        {"sentences", stats.numberOfSentences},
+        {"lines", stats.numberOfLines},
+        {"hardLineBreaks", stats.numberOfHardLineBreaks},
+        {"paragraphs", stats.numberOfParagraphs},
+        {"indentedParagraphs", stats.numberOfIndentedParagraphs}};
+    for (const auto &[key, value] : fields)
+        line += QStringLiteral(",\"%1\":%2").arg(QLatin1String(key)).arg(value);
+    return line + QLatin1Char('}');
 }
 
 void print(QTextStream &out, const Options &options, const QString &title, const QSMTallierStats &stats,
            bool total, bool first)
 {
     if (options.json) {
-        QJsonObject object = json(stats);
-        if (total)
-            object.insert(u"total"_qs, true);
-        else
-            object.insert(u"file"_qs, title);
-        out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+        out << jsonLine(title, total, stats) << '\n';
         return;
     }
     if (!first)

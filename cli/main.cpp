@@ -4,11 +4,15 @@
 
 int main(int argc, char **argv)
 {
+    // The application object takes Qt's own options (such as --style) out of argv, so the
+    // command's arguments are read first.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     // Lines are measured with real fonts, but nothing is ever shown: no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const auto status = QSMCountCommand::run(app.arguments().mid(1), out, err);
-    return static_cast<int>(status);
+    return static_cast<int>(QSMCountCommand::run(arguments, out, err));
 }

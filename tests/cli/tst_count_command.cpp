@@ -1,0 +1,153 @@
+#include "QSMTestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// quillsum-count as writers and scripts run it: a separate process, files on disk, its output.
+class CountCommandTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    struct Run
+    {
+        int exitCode;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    static Run run(const QStringList &arguments, const QByteArray &input = {})
+    {
+        QProcess process;
+        process.start(QStringLiteral(QSM_COUNT_BINARY), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000))
+            return {-1, {}, {}};
+        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        return path;
+    }
+
+    static QList<qint64> figures(const QJsonObject &object)
+    {
+        QList<qint64> list;
+        for (const char *key : {"words", "characters", "charactersIncludingWhitespace", "sentences", "lines",
+                                "hardLineBreaks", "paragraphs", "indentedParagraphs"})
+            list << object.value(QLatin1String(key)).toInteger(-1);
+        return list;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QSMTestSupport::resetPreferencesStore(); }
+
+    // The figures of texts in several scripts, under the first-launch preferences (trailing period
+    // required, Letter with one-inch margins) and the locale en_US.
+    void figuresOfTexts_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<qint64>>("expected");
+        QTest::newRow("sentences") << QByteArray("Title\nFirst sentence. Second one.")
+                                   << QList<qint64>{5, 29, 33, 2, 2, 2, 2, 0};
+        QTest::newRow("indented, CRLF")
+            << QByteArray("\tOne.\r\n    Two.\r\n") << QList<qint64>{2, 8, 17, 2, 2, 2, 2, 1};
+        QTest::newRow("UTF-16 with BOM")
+            << QByteArray("\xff\xfeH\0i\0.\0", 8) << QList<qint64>{1, 3, 3, 1, 1, 1, 1, 0};
+        QTest::newRow("Windows-1252")
+            << QByteArray("Caf\xe9 na\xefve.") << QList<qint64>{2, 10, 11, 1, 1, 1, 1, 0};
+        QTest::newRow("Japanese") << QString::fromUtf8("私は学生です。").toUtf8()
+                                  << QList<qint64>{2, 7, 7, 0, 1, 1, 1, 0};
+        QTest::newRow("Thai") << QString::fromUtf8("สวัสดีครับ ผมชื่อสมชาย.").toUtf8()
+                              << QList<qint64>{5, 22, 23, 1, 1, 1, 1, 0};
+        QTest::newRow("Arabic") << QString::fromUtf8("مرحبا بالعالم. كيف حالك؟").toUtf8()
+                                << QList<qint64>{4, 21, 24, 1, 1, 1, 1, 0};
+        QTest::newRow("emoji and combining marks")
+            << QString::fromUtf8("Caf\u00e9 cafe\u0301 \U0001F600!").toUtf8()
+            << QList<qint64>{2, 12, 14, 1, 1, 1, 1, 0};
+        QTest::newRow("empty") << QByteArray() << QList<qint64>{0, 0, 0, 0, 0, 0, 0, 0};
+    }
+
+    void figuresOfTexts()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<qint64>, expected);
+        const Run result = run({u"--json"_qs, file(u"text.txt"_qs, bytes)});
+        QCOMPARE(result.exitCode, 0);
+        const QJsonObject object = QJsonDocument::fromJson(result.out).object();
+        QCOMPARE(figures(object), expected);
+    }
+
+    void labelsTotalAndErrors()
+    {
+        const QString one = file(u"one.txt"_qs, "One two. Three.");
+        const Run result = run({u"--style"_qs, u"short"_qs, one, u"-"_qs, m_dir.filePath(u"missing.txt"_qs)},
+                               "Four five six.\n");
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(result.err.contains("quillsum-count: " + m_dir.filePath(u"missing.txt"_qs).toUtf8() + ": "));
+        const QList<QByteArray> blocks = result.out.split('\n');
+        QCOMPARE(blocks.value(0), one.toUtf8());
+        QCOMPARE(QString::fromUtf8(blocks.value(1)), u"\u2022Words: 3"_qs);
+        QCOMPARE(QString::fromUtf8(blocks.value(8)), u"\u2022Indented Paragraphs: 0"_qs);
+        QVERIFY(result.out.contains("\n\n-\n"));
+        const qsizetype total = result.out.indexOf("Total of all documents\n");
+        QVERIFY(total > 0);
+        QCOMPARE(QString::fromUtf8(result.out.mid(total).split('\n').value(1)), u"\u2022Words: 6"_qs);
+    }
+
+    void jsonTotal()
+    {
+        const QString a = file(u"a.txt"_qs, "Alpha beta.");
+        const QString b = file(u"b.txt"_qs, "Gamma.\n\nDelta.");
+        const Run result = run({u"--json"_qs, a, b});
+        QCOMPARE(result.exitCode, 0);
+        const QList<QByteArray> lines = result.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        const QJsonObject total = QJsonDocument::fromJson(lines[2]).object();
+        QCOMPARE(total.value(u"total"_qs).toBool(), true);
+        QVERIFY(!total.contains(u"file"_qs));
+        QCOMPARE(figures(total), (QList<qint64>{4, 22, 25, 3, 4, 4, 3, 0}));
+        QCOMPARE(QJsonDocument::fromJson(lines[0]).object().value(u"file"_qs).toString(), a);
+    }
+
+    void badUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no file") << QStringList();
+        QTest::newRow("unknown option") << QStringList{u"--bogus"_qs, u"x"_qs};
+        QTest::newRow("bad style") << QStringList{u"--style"_qs, u"medium"_qs, u"x"_qs};
+    }
+
+    void badUsage()
+    {
+        QFETCH(QStringList, arguments);
+        const Run result = run(arguments);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY(result.err.contains("usage: quillsum-count"));
+    }
+
+    void unreadableInput()
+    {
+        const Run directory = run({m_dir.path()});
+        QCOMPARE(directory.exitCode, 1);
+        const Run binary = run({file(u"binary.txt"_qs, QByteArray("\x7f"
+                                                                  "ELF\0\0\0\x01\x02\0\0\0",
+                                                                  12))});
+        QCOMPARE(binary.exitCode, 1);
+        QVERIFY(binary.err.contains("quillsum-count: " + m_dir.filePath(u"binary.txt"_qs).toUtf8() + ": "));
+    }
+};
+
+QTEST_GUILESS_MAIN(CountCommandTest)
+#include "tst_count_command.moc"
