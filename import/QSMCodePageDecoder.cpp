@@ -2,15 +2,23 @@
 
 #include <QByteArray>
 #include <QList>
+#include <map>
 #include <unicode/ucnv.h>
 
 namespace {
 
 UConverter *openConverter(int codePage)
 {
+    // Mac code pages by ICU's names; the Far East ones have no ICU converter and read as their
+    // Windows counterparts, which agree for the common characters.
+    static const std::map<int, QByteArray> macNames = {
+        {10000, "macintosh"},   {10001, "windows-932"},           {10002, "windows-950"},
+        {10003, "windows-949"}, {10006, "x-mac-greek"},           {10007, "x-mac-cyrillic"},
+        {10008, "windows-936"}, {10029, "x-mac-centraleurroman"}, {10081, "x-mac-turkish"},
+    };
     QList<QByteArray> names;
-    if (codePage == 10000)
-        names << "macintosh";
+    if (const auto found = macNames.find(codePage); found != macNames.end())
+        names << found->second;
     names << "windows-" + QByteArray::number(codePage) << "cp" + QByteArray::number(codePage)
           << "ibm-" + QByteArray::number(codePage);
     for (const QByteArray &name : names) {
@@ -66,14 +74,33 @@ QString QSMCodePageDecoder::decode(QByteArrayView bytes) const
     if (U_FAILURE(status))
         return QString::fromLatin1(bytes);
     result.truncate(length);
+    // Some ICU tables substitute unmappable bytes with SUB instead of U+FFFD.
+    result.replace(QChar(0x1a), QChar::ReplacementCharacter);
     return result;
 }
 
 int QSMCodePageDecoder::codePageForCharset(int charset)
 {
     switch (charset) {
+    case 0: // ANSI
+    case 2: // symbol fonts: their bytes read best as Windows-1252 (0xB7 a bullet-like dot)
+        return 1252;
     case 77:
         return 10000;
+    case 78:
+        return 10001;
+    case 79:
+        return 10003;
+    case 80:
+        return 10008;
+    case 81:
+        return 10002;
+    case 85:
+        return 10006;
+    case 88:
+        return 10029;
+    case 89:
+        return 10007;
     case 128:
         return 932;
     case 129:

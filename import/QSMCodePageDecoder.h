@@ -19,7 +19,8 @@ public:
     int codePage() const { return m_codePage; }
     QString decode(QByteArrayView bytes) const;
 
-    // The code page of an RTF \fcharset value, or 0 when the charset means "the document's code page".
+    // The code page of an RTF \fcharset value, or 0 when the charset means "the document's code page"
+    // (1, DEFAULT_CHARSET) or is unknown.
     static int codePageForCharset(int charset);
 
 private:

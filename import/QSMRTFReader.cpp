@@ -495,6 +495,13 @@ void Parser::applyKeyword(std::string_view word, bool hasParameter, int paramete
     const bool on = !hasParameter || parameter != 0;
 
     if (group.destination == Destination::FontTable) {
+        // Paragraph controls never belong to a font table: its closing brace is missing.
+        if (keyword.action == Action::ParagraphBreak || keyword.action == Action::ResetParagraph) {
+            finishFontEntry();
+            group.destination = Destination::Text;
+        }
+    }
+    if (group.destination == Destination::FontTable) {
         switch (keyword.action) {
         case Action::Font:
             finishFontEntry();

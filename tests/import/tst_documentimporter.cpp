@@ -1,0 +1,193 @@
+#include "QSMDocumentImporter.h"
+#include "QSMPDFText.h"
+#include "QSMRTFWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDocumentImporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void choosesReaderByContent_data();
+    void choosesReaderByContent();
+    void readsRTFD();
+    void htmlKeepsNoBreakSpacesAndLineBreaks();
+    void failsWithClearError_data();
+    void failsWithClearError();
+    void refusesOversizedFile();
+    void pdfText_data();
+    void pdfText();
+
+private:
+    QString write(const QString &name, const QByteArray &bytes);
+
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+std::optional<QSMAttributedString> import(const QString &path, QString *error = nullptr)
+{
+    return QSMDocumentImporter::attributedStringWithURL(QUrl::fromLocalFile(path), error);
+}
+
+} // namespace
+
+QString TestDocumentImporter::write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void TestDocumentImporter::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestDocumentImporter::choosesReaderByContent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    // The name never forces a format: RTF content under .txt is RTF, plain text under .rtf is text.
+    QTest::newRow("RTF named .txt") << QStringLiteral("rtf.txt") << QByteArray("{\\rtf1 one\\par two}")
+                                    << QStringLiteral("one\ntwo");
+    QTest::newRow("plain text named .rtf")
+        << QStringLiteral("plain.rtf") << QByteArray("{not rtf}\r\n") << QStringLiteral("{not rtf}\r\n");
+    QTest::newRow("UTF-16 text") << QStringLiteral("utf16.txt") << QByteArray("\xff\xfeh\0i\0\r\0\n\0", 10)
+                                 << QStringLiteral("hi\r\n");
+    QTest::newRow("Windows-1252 text")
+        << QStringLiteral("latin.txt") << QByteArray("na\xefve") << QStringLiteral("na\u00efve");
+    QTest::newRow("HTML by name") << QStringLiteral("page.html")
+                                  << QByteArray("<p>One <b>bold</b></p><p>Two</p>")
+                                  << QStringLiteral("One bold\nTwo");
+    QTest::newRow("HTML by content") << QStringLiteral("page.txt")
+                                     << QByteArray(
+                                            "\n <!DOCTYPE html><html><body><p>Hi &amp; bye</p></body></html>")
+                                     << QStringLiteral("Hi & bye");
+    QTest::newRow("XHTML") << QStringLiteral("page.xhtml")
+                           << QByteArray(
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>caf\xc3\xa9</p>"
+                                  "</body></html>")
+                           << QStringLiteral("caf\u00e9");
+    QTest::newRow("empty file") << QStringLiteral("empty.txt") << QByteArray() << QString();
+}
+
+void TestDocumentImporter::choosesReaderByContent()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QString error;
+    const auto result = import(write(name, bytes), &error);
+    QVERIFY2(result, qPrintable(error));
+    QCOMPARE(result->string(), text);
+}
+
+void TestDocumentImporter::readsRTFD()
+{
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    const QString path =
+        write(QStringLiteral("Notes.rtfd/TXT.rtf"),
+              QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Package text"), bold)));
+    write(QStringLiteral("Notes.rtfd/picture.png"), QByteArray("\x89PNG"));
+    const auto result = import(QFileInfo(path).path());
+    QVERIFY(result);
+    QCOMPARE(result->string(), QStringLiteral("Package text"));
+    QCOMPARE(result->characterFormatAt(0).fontWeight(), int(QFont::Bold));
+}
+
+void TestDocumentImporter::htmlKeepsNoBreakSpacesAndLineBreaks()
+{
+    const auto result = import(write(QStringLiteral("breaks.html"), "<html><body><p>a&nbsp;b<br>c\xc2\xa0"
+                                                                    "d</p><p>e</p></body></html>"));
+    QVERIFY(result);
+    QCOMPARE(result->string(), QStringLiteral("a\u00a0b\u2028c\u00a0d\ne"));
+}
+
+void TestDocumentImporter::failsWithClearError_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("missing.txt"))
+                                  << QStringLiteral("does not exist");
+    QDir(m_dir.path()).mkpath(QStringLiteral("Folder.docx"));
+    QTest::newRow("folder named .docx")
+        << m_dir.filePath(QStringLiteral("Folder.docx")) << QStringLiteral("is a folder");
+    QDir(m_dir.path()).mkpath(QStringLiteral("Empty.rtfd"));
+    QTest::newRow("package without TXT.rtf")
+        << m_dir.filePath(QStringLiteral("Empty.rtfd")) << QStringLiteral("holds no TXT.rtf");
+    QTest::newRow("binary named .txt")
+        << write(QStringLiteral("binary.txt"), QByteArray("\x7f"
+                                                          "ELF\x02\x01\x01\0\0\0",
+                                                          10))
+        << QStringLiteral("binary");
+    QTest::newRow("ZIP that is not DOCX")
+        << write(QStringLiteral("archive.docx"), QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10))
+        << QStringLiteral("archive");
+}
+
+void TestDocumentImporter::failsWithClearError()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QString error;
+    QVERIFY(!import(path, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("The file could not be read: ")), qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+}
+
+void TestDocumentImporter::refusesOversizedFile()
+{
+    // A sparse file: large on paper, no disk space used.
+    const QString path = m_dir.filePath(QStringLiteral("huge.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(QSMDocumentImporter::kMaximumFileSize + 1));
+    file.close();
+    QString error;
+    QVERIFY(!import(path, &error));
+    QVERIFY2(error.contains(QStringLiteral("larger than 512 MB")), qPrintable(error));
+}
+
+void TestDocumentImporter::pdfText_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("text");
+
+    const QDir data(QStringLiteral(QSM_TEST_DATA_DIR));
+    QTest::newRow("two pages") << data.filePath(QStringLiteral("two-pages.pdf")) << true
+                               << QStringLiteral("onetwo");
+    QTest::newRow("no pages") << data.filePath(QStringLiteral("no-pages.pdf")) << false << QString();
+    QTest::newRow("encrypted") << data.filePath(QStringLiteral("encrypted.pdf")) << false << QString();
+    QTest::newRow("not a PDF") << write(QStringLiteral("fake.pdf"), "plain text") << false << QString();
+    QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing.pdf")) << false << QString();
+}
+
+void TestDocumentImporter::pdfText()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, readable);
+    QFETCH(QString, text);
+    const auto result = QSMExtension::attributedStringFromPDFFileURL(QUrl::fromLocalFile(path));
+    QCOMPARE(bool(result), readable);
+    if (result)
+        QCOMPARE(result->string(), text);
+}
+
+QTEST_MAIN(TestDocumentImporter)
+#include "tst_documentimporter.moc"
