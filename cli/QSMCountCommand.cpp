@@ -1,6 +1,10 @@
 #include "QSMCountCommand.h"
 
-#include "QSMPlainTextDecoder.h"
+#include "QSMDocumentImporter.h"
+#include "QSMDocumentLoadingRules.h"
+#include "QSMPDFText.h"
+#include "QSMTallierCounting.h"
+#include "QSMURLExtension.h"
 #include "QSMUserDefaultsController.h"
 #include "TallierModel.h"
 #include "TallierStatStringFormatter.h"
@@ -106,48 +110,63 @@ void print(QTextStream &out, const Options &options, const QString &title, const
         out << label << '\n';
 }
 
-std::optional<QByteArray> readBytes(const QString &path, QString *error)
+QSMTallierStats figuresOfText(const QSMAttributedString &string)
 {
-    QFile file;
-    const bool standardInput = path == u"-";
-    if (standardInput) {
-        if (!file.open(stdin, QIODevice::ReadOnly)) {
-            *error = file.errorString();
-            return std::nullopt;
-        }
-    } else {
-        file.setFileName(path);
-        if (QFileInfo(path).isDir()) {
-            *error = QStringLiteral("is a directory");
-            return std::nullopt;
-        }
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = file.errorString();
-            return std::nullopt;
-        }
-    }
-    QByteArray bytes = file.read(QSMPlainTextDecoder::kMaximumSize + 1);
-    if (bytes.size() > QSMPlainTextDecoder::kMaximumSize) {
-        *error = QStringLiteral("the file is too large to count");
+    TallierModel model;
+    model.setAttributedStringToCount(string);
+    return model.statsRepresentation();
+}
+
+std::optional<QSMTallierStats> figuresOfStandardInput(QString *error)
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) {
+        *error = input.errorString();
         return std::nullopt;
     }
-    return bytes;
+    const QByteArray bytes = input.read(QSMDocumentImporter::kMaximumFileSize + 1);
+    if (bytes.size() > QSMDocumentImporter::kMaximumFileSize) {
+        *error = QStringLiteral("the text is too large to count");
+        return std::nullopt;
+    }
+    return figuresOfText(QSMAttributedString(QString::fromUtf8(bytes)));
 }
 
 } // namespace
 
 std::optional<QSMTallierStats> QSMCountCommand::figuresOfFile(const QString &path, QString *error)
 {
-    const auto bytes = readBytes(path, error);
-    if (!bytes)
+    if (path == u"-")
+        return figuresOfStandardInput(error);
+    if (!QFileInfo::exists(path)) {
+        *error = QStringLiteral("No such file or directory");
         return std::nullopt;
-    const auto text = path == u"-" ? std::optional<QString>(QString::fromUtf8(*bytes))
-                                   : QSMPlainTextDecoder::decode(*bytes, error);
+    }
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (QSMExtension::hasPDFPathExtension(url)) {
+        const auto text = QSMExtension::attributedStringFromPDFFileURL(url);
+        if (!text) {
+            *error = QStringLiteral("the PDF document cannot be opened or has no pages");
+            return std::nullopt;
+        }
+        return figuresOfText(*text);
+    }
+    if (QSMExtension::doesConformToDocXFileUTI(url)) {
+        // The figures the counting service gives the main program for a DOCX document.
+        const auto bytes = QSMDocumentLoadingRules::docxFileData(url, error);
+        if (!bytes)
+            return std::nullopt;
+        const auto result = QSMTallierCounting::countDocXData(*bytes);
+        if (const auto *failure = std::get_if<QSMTallierCounting::Failure>(&result)) {
+            *error = failure->message;
+            return std::nullopt;
+        }
+        return std::get<QSMTallierStats>(result);
+    }
+    const auto text = QSMDocumentImporter::attributedStringWithURL(url, error);
     if (!text)
         return std::nullopt;
-    TallierModel model;
-    model.setAttributedStringToCount(QSMAttributedString(*text));
-    return model.statsRepresentation();
+    return figuresOfText(*text);
 }
 
 QSMCountCommand::Status QSMCountCommand::run(const QStringList &arguments, QTextStream &out, QTextStream &err)
