@@ -112,27 +112,30 @@ void QSMTallierServiceConnection::launchServiceAndRetry(const QString &method, c
         return;
     }
 
-    // Watch before starting, so that the registration cannot be missed.
+    // Watch before starting, so that the registration cannot be missed. Whichever of registration
+    // and timeout comes first settles the launch; the other finds it settled.
     auto *nameWatcher =
         new QDBusServiceWatcher(m_serviceName, bus, QDBusServiceWatcher::WatchForRegistration, this);
     auto *timeout = new QTimer(this);
     timeout->setSingleShot(true);
-    auto settle = [nameWatcher, timeout] {
+    auto settled = std::make_shared<bool>(false);
+    auto settle = [nameWatcher, timeout, settled] {
+        if (*settled)
+            return false;
+        *settled = true;
         nameWatcher->deleteLater();
         timeout->deleteLater();
-        QObject::disconnect(nameWatcher, nullptr, nullptr, nullptr);
-        QObject::disconnect(timeout, nullptr, nullptr, nullptr);
+        return true;
     };
     connect(nameWatcher, &QDBusServiceWatcher::serviceRegistered, this,
             [this, settle, method, data, handler] {
-                settle();
-                call(method, data, handler, false);
+                if (settle())
+                    call(method, data, handler, false);
             });
     connect(timeout, &QTimer::timeout, this, [this, settle, handler, program] {
-        settle();
-        handler(
-            std::nullopt,
-            QStringLiteral("The service %1 did not appear after starting %2.").arg(m_serviceName, program));
+        if (settle())
+            handler(std::nullopt, QStringLiteral("The service %1 did not appear after starting %2.")
+                                      .arg(m_serviceName, program));
     });
 
     if (bus.interface()->isServiceRegistered(m_serviceName)) {

@@ -1,5 +1,6 @@
 #include "TallierViewController.h"
 
+#include "QSMDocxMetaData.h"
 #include "QSMLogger.h"
 #include "QSMRTFWriter.h"
 #include "QSMTallierServiceConnection.h"
@@ -118,6 +119,11 @@ void TallierViewController::updateStatsWithDocXMetaData(const std::optional<QSMD
             showFiguresOfModel();
         },
         Qt::QueuedConnection);
+}
+
+void TallierViewController::updateStatsWithDocXMetaData(const QSMDocxMetaData &metaData)
+{
+    updateStatsWithDocXMetaData(std::optional<QSMDocxFigures>(metaData.figures()));
 }
 
 void TallierViewController::updateInterfaceWithPrepopulatedStats(const QSMTallierStats &stats)

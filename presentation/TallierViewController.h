@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QSMDocxMetaData;
 class QSMTallierServiceConnection;
 
 // The statistics panel every window embeds: the label panel filled with the figures of its own
@@ -52,6 +53,7 @@ public:
     void updateStatsWithString(const QString &string);
     void updateStatsWithAttributedString(const std::optional<QSMAttributedString> &string);
     void updateStatsWithDocXMetaData(const std::optional<QSMDocxFigures> &figures);
+    void updateStatsWithDocXMetaData(const QSMDocxMetaData &metaData);
     // At once, on the calling thread.
     void updateInterfaceWithPrepopulatedStats(const QSMTallierStats &stats);
     // Writes the model's eight strings into the labels and sizes each label to its text.

@@ -1,9 +1,13 @@
 #include "QSMTallierCounting.h"
 
+#include "QSMDocXUnzipper.h"
+#include "QSMDocxMetaData.h"
 #include "QSMRTFReader.h"
 #include "TallierModel.h"
 #include "TallierServiceProtocol.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <optional>
 
 namespace QSMTallierCounting {
@@ -48,7 +52,28 @@ Result countDocXData(const QByteArray &data)
 {
     if (const auto failure = checkSize(data))
         return *failure;
-    return unreadable(QStringLiteral("DOCX documents cannot be counted yet."));
+    // The package reader works on a file: a private copy that goes away with its directory.
+    const QTemporaryDir directory;
+    if (!directory.isValid())
+        return unreadable(
+            QStringLiteral("No temporary directory for the DOCX document: %1").arg(directory.errorString()));
+    const QString path = directory.filePath(QStringLiteral("document.docx"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush())
+        return unreadable(QStringLiteral("The DOCX document cannot be stored: %1").arg(file.errorString()));
+    file.close();
+
+    QSMDocXUnzipper unzipper;
+    unzipper.unzipDocXFile(QUrl::fromLocalFile(path));
+    QString error;
+    const std::optional<QSMDocxMetaData> metaData =
+        QSMDocxMetaData::initWithQSMDocXUnzipper(unzipper, &error);
+    unzipper.cleanUpAndInvalidateInstance();
+    if (!metaData)
+        return unreadable(QStringLiteral("The data is not a readable DOCX document: %1").arg(error));
+    TallierModel model;
+    model.setDocXMetaDataToFormat(metaData->figures());
+    return model.statsRepresentation();
 }
 
 } // namespace QSMTallierCounting

@@ -1,0 +1,486 @@
+#include "QSMDocXUnzipper.h"
+#include "QSMDocxMetaData.h"
+#include "QSMRTFReader.h"
+#include "QSMRTFWriter.h"
+#include "QSMTallierCounting.h"
+#include "QSMTestSupport.h"
+#include "QSMUserDefaultsController.h"
+#include "TallierModel.h"
+#include "TallierServiceProtocol.h"
+#include "TallierViewController.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QDirIterator>
+#include <QFont>
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <csignal>
+#include <zip.h>
+
+namespace QTest {
+template <> char *toString(const QSMTallierStats &stats)
+{
+    return qstrdup(QStringLiteral("(%1, %2, %3, %4, %5, %6, %7, %8)")
+                       .arg(stats.numberOfWords)
+                       .arg(stats.numberOfCharacters)
+                       .arg(stats.numberOfCharactersIncludingWhitespace)
+                       .arg(stats.numberOfSentences)
+                       .arg(stats.numberOfLines)
+                       .arg(stats.numberOfHardLineBreaks)
+                       .arg(stats.numberOfParagraphs)
+                       .arg(stats.numberOfIndentedParagraphs)
+                       .toUtf8()
+                       .constData());
+}
+} // namespace QTest
+
+namespace {
+
+constexpr auto ActivatedName = "Inkhollow.TallierService";
+constexpr auto IdleName = "Inkhollow.TallierServiceIdle";
+constexpr auto LaunchedName = "Inkhollow.TallierServiceLaunched";
+
+QString serviceProgram()
+{
+    return QStringLiteral(QSM_TALLIER_SERVICE_PROGRAM);
+}
+
+// The figures the statistics model computes in this program.
+QSMTallierStats inProcessFigures(const QSMAttributedString &string)
+{
+    TallierModel model;
+    model.setAttributedStringToCount(string);
+    return model.statsRepresentation();
+}
+
+std::optional<QSMTallierStats> inProcessDocxFigures(const QString &path)
+{
+    QSMDocXUnzipper unzipper;
+    unzipper.unzipDocXFile(QUrl::fromLocalFile(path));
+    const std::optional<QSMDocxMetaData> metaData = QSMDocxMetaData::initWithQSMDocXUnzipper(unzipper);
+    if (!metaData)
+        return std::nullopt;
+    TallierModel model;
+    model.setDocXMetaDataToFormat(metaData->figures());
+    return model.statsRepresentation();
+}
+
+struct Answer
+{
+    std::optional<QSMTallierStats> stats;
+    QString errorName;
+};
+
+Answer answerOf(const QDBusMessage &reply)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return {std::nullopt, reply.errorName()};
+    const QList<QVariant> values = reply.arguments();
+    if (values.size() != 8 || reply.signature() != QLatin1String("tttttttt"))
+        return {std::nullopt, QStringLiteral("unexpected reply ") + reply.signature()};
+    return {QSMTallierStats{values[0].toULongLong(), values[1].toULongLong(), values[2].toULongLong(),
+                            values[3].toULongLong(), values[4].toULongLong(), values[5].toULongLong(),
+                            values[6].toULongLong(), values[7].toULongLong()},
+            QString()};
+}
+
+QDBusMessage request(const QString &name, const char *method, const QByteArray &data)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        name, QString::fromLatin1(TallierServiceProtocol::ObjectPath),
+        QString::fromLatin1(TallierServiceProtocol::Interface), QString::fromLatin1(method));
+    message << data;
+    return message;
+}
+
+Answer call(const char *method, const QByteArray &data,
+            const QString &name = QString::fromLatin1(ActivatedName))
+{
+    return answerOf(QDBusConnection::sessionBus().call(request(name, method, data), QDBus::Block, 120000));
+}
+
+// A small DOCX package: the parts are given by name.
+bool writeZip(const QString &path, const QList<std::pair<QByteArray, QByteArray>> &parts)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    for (const auto &[name, contents] : parts) {
+        zip_source_t *source =
+            zip_source_buffer(archive, contents.constData(), zip_uint64_t(contents.size()), 0);
+        if (!source || zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+    }
+    return zip_close(archive) == 0;
+}
+
+const QByteArray ContentTypes =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+    "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default "
+    "Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/"
+    "><Override PartName=\"/docProps/app.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/></Types>";
+const QByteArray Relationships =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+    "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/><Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
+    "Target=\"docProps/app.xml\"/></Relationships>";
+const QByteArray MainDocument =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>\n"
+    "<w:p><w:pPr><w:ind w:left=\"0\"/></w:pPr><w:r><w:t>The first paragraph is indented. It has two "
+    "sentences.</w:t></w:r></w:p>\n"
+    "<w:p><w:r><w:t>Second paragraph</w:t><w:br/><w:t>after a break</w:t><w:br/></w:r><w:r><w:br "
+    "w:type=\"page\"/><w:t xml:space=\"preserve\"> and a page break.</w:t></w:r></w:p>\n"
+    "<w:p><w:pPr><w:ind w:firstLine=\"720\" w:hanging=\"360\"/></w:pPr><w:r><w:t>Not indented, because it "
+    "hangs.</w:t></w:r></w:p>\n"
+    "</w:body></w:document>";
+const QByteArray ExtendedProperties = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                      "<Properties "
+                                      "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                      "extended-properties\"><Pages>1</Pages></Properties>";
+
+} // namespace
+
+class TallierServiceTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_busDir;
+    QProcess m_bus;
+    QString m_docxPath;
+
+    void startPrivateBus()
+    {
+        QVERIFY(m_busDir.isValid());
+        QDir().mkpath(m_busDir.filePath(QStringLiteral("services")));
+        const auto writeService = [this](const QString &name, const QString &extraArguments) {
+            QFile file(m_busDir.filePath(QStringLiteral("services/%1.service").arg(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 --name %1%3\n")
+                           .arg(name, serviceProgram(), extraArguments)
+                           .toUtf8());
+        };
+        writeService(QString::fromLatin1(ActivatedName), QString());
+        writeService(QString::fromLatin1(IdleName), QStringLiteral(" --idle-timeout 1"));
+
+        QFile config(m_busDir.filePath(QStringLiteral("bus.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(
+            QStringLiteral(
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig>\n"
+                "  <type>session</type>\n"
+                "  <listen>unix:dir=%1</listen>\n"
+                "  <servicedir>%1/services</servicedir>\n"
+                "  <policy context=\"default\">\n"
+                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                "    <allow eavesdrop=\"true\"/>\n"
+                "    <allow own=\"*\"/>\n"
+                "  </policy>\n"
+                "</busconfig>\n"
+                "")
+                .arg(m_busDir.path())
+                .toUtf8());
+        config.close();
+
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--config-file=") + config.fileName(),
+                     QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
+        QVERIFY(m_bus.waitForStarted());
+        QTRY_VERIFY(m_bus.canReadLine());
+        const QByteArray address = m_bus.readLine().trimmed();
+        QVERIFY(!address.isEmpty());
+        // Everything in this test, the panels included, talks to this bus.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+    }
+
+    // Ends the service programs this test caused to run, by their process ids.
+    static void stopServices()
+    {
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        for (const char *name : {ActivatedName, IdleName, LaunchedName}) {
+            const QString serviceName = QString::fromLatin1(name);
+            if (!bus->isServiceRegistered(serviceName))
+                continue;
+            const uint pid = bus->servicePid(serviceName);
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGTERM);
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QSMTestSupport::resetPreferencesStore();
+        QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch();
+        startPrivateBus();
+        m_docxPath = m_busDir.filePath(QStringLiteral("Fixture.docx"));
+        QVERIFY(writeZip(m_docxPath, {{"[Content_Types].xml", ContentTypes},
+                                      {"_rels/.rels", Relationships},
+                                      {"word/document.xml", MainDocument},
+                                      {"docProps/app.xml", ExtendedProperties}}));
+    }
+
+    void cleanupTestCase()
+    {
+        stopServices();
+        m_bus.terminate();
+        m_bus.waitForFinished();
+    }
+
+    void rtfFiguresEqualTheInProcessFigures_data()
+    {
+        QTest::addColumn<QSMAttributedString>("string");
+        const QString prose =
+            QStringLiteral("In the beginning God created the heaven and the earth. And the earth was without "
+                           "form, and void; and darkness was upon the face of the deep.");
+        QTest::newRow("prose") << QSMAttributedString(prose);
+        QTest::newRow("paragraphs and lines") << QSMAttributedString(
+            (prose + QLatin1Char('\n')).repeated(12) + QStringLiteral("\n\tIndented. Two.") + QChar(0x2028) +
+            QStringLiteral("After a line break."));
+        QTest::newRow("chinese") << QSMAttributedString(
+            QStringLiteral("白日依山尽，黄河入海流。欲穷千里目，更上一层楼。"));
+        QTextCharFormat large;
+        large.setFont(QFont(QStringLiteral("Times"), 30, QFont::Bold));
+        QTextBlockFormat margins;
+        margins.setLeftMargin(72);
+        margins.setTextIndent(36);
+        QSMAttributedString formatted(prose, large);
+        formatted.append(QStringLiteral("\n") + prose.repeated(3));
+        formatted.setParagraphFormat(prose.size() + 1, margins);
+        QSMAttributedString followed = formatted;
+        followed.append(QStringLiteral("\nThe end."));
+        followed.setParagraphFormat(followed.length() - 8, QTextBlockFormat());
+        QTest::newRow("fonts and margins") << followed;
+        QTest::newRow("margins of the last paragraph") << formatted;
+    }
+
+    void rtfFiguresEqualTheInProcessFigures()
+    {
+        QFETCH(QSMAttributedString, string);
+        const QByteArray rtf = QSMRTFWriter::write(string);
+        const Answer answer = call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData, rtf);
+        QVERIFY2(answer.stats, qPrintable(answer.errorName));
+        QCOMPARE(*answer.stats, inProcessFigures(*QSMRTFReader::read(rtf)));
+        QEXPECT_FAIL("margins of the last paragraph",
+                     "QSMRTFReader drops the paragraph format of a last paragraph that has no \\par",
+                     Continue);
+        QCOMPARE(*answer.stats, inProcessFigures(string));
+    }
+
+    void docxFiguresEqualTheInProcessFigures()
+    {
+        QFile file(m_docxPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const Answer answer = call(TallierServiceProtocol::CountWordsForDocX, file.readAll());
+        QVERIFY2(answer.stats, qPrintable(answer.errorName));
+        QCOMPARE(*answer.stats, *inProcessDocxFigures(m_docxPath));
+        QCOMPARE(answer.stats->numberOfIndentedParagraphs, 1u);
+        QCOMPARE(answer.stats->numberOfHardLineBreaks, 3u);
+    }
+
+    void unreadableInputGetsAnErrorReply_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray rtfMethod = TallierServiceProtocol::CountWordsForAttributedStringRTFDData;
+        const QByteArray docxMethod = TallierServiceProtocol::CountWordsForDocX;
+        QFile docx(m_docxPath);
+        docx.open(QIODevice::ReadOnly);
+        const QByteArray package = docx.readAll();
+        QTest::newRow("empty RTF") << rtfMethod << QByteArray();
+        QTest::newRow("plain text as RTF") << rtfMethod << QByteArray("Hello world.");
+        QTest::newRow("DOCX as RTF") << rtfMethod << package;
+        QTest::newRow("empty DOCX") << docxMethod << QByteArray();
+        QTest::newRow("RTF as DOCX") << docxMethod
+                                     << QSMRTFWriter::write(QSMAttributedString(QStringLiteral("x")));
+        QTest::newRow("truncated DOCX") << docxMethod << package.left(package.size() / 2);
+        QTest::newRow("zero bytes") << docxMethod << QByteArray(4096, '\0');
+    }
+
+    void unreadableInputGetsAnErrorReply()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, data);
+        const Answer answer = call(method.constData(), data);
+        QVERIFY(!answer.stats);
+        QCOMPARE(answer.errorName, QString::fromLatin1(TallierServiceProtocol::UnreadableDataError));
+        // The service lives on.
+        QVERIFY(call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
+                     QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Still here."))))
+                    .stats);
+    }
+
+    void oversizedDataIsRefused()
+    {
+        const QSMTallierCounting::Result result =
+            QSMTallierCounting::countRTFData(QByteArray(TallierServiceProtocol::MaximumDataSize + 1, ' '));
+        const auto *failure = std::get_if<QSMTallierCounting::Failure>(&result);
+        QVERIFY(failure);
+        QCOMPARE(failure->name, QString::fromLatin1(TallierServiceProtocol::DataTooLargeError));
+    }
+
+    void concurrentRequestsAreEachAnsweredOnce()
+    {
+        QList<QByteArray> documents;
+        QList<QSMTallierStats> expected;
+        for (int index = 1; index <= 10; ++index) {
+            const QSMAttributedString string(
+                QStringLiteral("Word number %1. ").arg(index).repeated(index * 50));
+            documents << QSMRTFWriter::write(string);
+            expected << inProcessFigures(string);
+        }
+        QList<QDBusPendingCallWatcher *> watchers;
+        QList<int> answers(10, 0);
+        QList<QSMTallierStats> figures(10);
+        for (int index = 0; index < 10; ++index) {
+            auto *watcher = new QDBusPendingCallWatcher(
+                QDBusConnection::sessionBus().asyncCall(
+                    request(QString::fromLatin1(ActivatedName),
+                            TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
+                            documents.at(index)),
+                    120000),
+                this);
+            connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                    [&, index](QDBusPendingCallWatcher *call) {
+                        ++answers[index];
+                        figures[index] = answerOf(call->reply()).stats.value_or(QSMTallierStats{});
+                        call->deleteLater();
+                    });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(std::accumulate(answers.begin(), answers.end(), 0), 10, 60000);
+        QCOMPARE(answers, QList<int>(10, 1));
+        QCOMPARE(figures, expected);
+    }
+
+    void aClientThatLeavesDoesNoHarm()
+    {
+        const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        {
+            QDBusConnection leaver = QDBusConnection::connectToBus(address, QStringLiteral("leaver"));
+            QVERIFY(leaver.isConnected());
+            const QByteArray big =
+                QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Many words here. ").repeated(20000)));
+            for (int index = 0; index < 4; ++index)
+                leaver.asyncCall(request(QString::fromLatin1(ActivatedName),
+                                         TallierServiceProtocol::CountWordsForAttributedStringRTFDData, big));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("leaver"));
+        const QSMAttributedString string(QStringLiteral("After the client left."));
+        const Answer answer =
+            call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData, QSMRTFWriter::write(string));
+        QVERIFY(answer.stats);
+        QCOMPARE(*answer.stats, inProcessFigures(string));
+    }
+
+    void panelCountsThroughTheActivatedService()
+    {
+        TallierViewController panel(QString::fromLatin1(ActivatedName));
+        panel.view();
+        const QSMAttributedString string(
+            QStringLiteral("Counted by the service. Twice over.\nNew paragraph."));
+        int completions = 0;
+        panel.asyncUpdateStatsWithAttributedString(string, [&] { ++completions; });
+        QTRY_COMPARE_WITH_TIMEOUT(completions, 1, 30000);
+        QCOMPARE(panel.tallier().statsRepresentation(), inProcessFigures(string));
+        QCOMPARE(panel.wordCountTextField()->text(), QStringLiteral("•Word Count: 8"));
+
+        panel.asyncUpdateStatsDocXFileURL(QUrl::fromLocalFile(m_docxPath), [&] { ++completions; });
+        QTRY_COMPARE_WITH_TIMEOUT(completions, 2, 30000);
+        QCOMPARE(panel.tallier().statsRepresentation(), *inProcessDocxFigures(m_docxPath));
+    }
+
+    void panelStartsTheServiceWhenTheBusCannotActivateIt()
+    {
+        // The client starts the program that lies next to it.
+        const QString besideTheTest = QDir(QCoreApplication::applicationDirPath())
+                                          .filePath(QString::fromLatin1(TallierServiceProtocol::ProgramName));
+        QFile::remove(besideTheTest);
+        QVERIFY(QFile::link(serviceProgram(), besideTheTest));
+
+        TallierViewController panel(QString::fromLatin1(LaunchedName));
+        panel.view();
+        const QSMAttributedString string(QStringLiteral("Started on demand."));
+        int completions = 0;
+        panel.asyncUpdateStatsWithAttributedString(string, [&] { ++completions; });
+        QTRY_COMPARE_WITH_TIMEOUT(completions, 1, 30000);
+        QCOMPARE(panel.tallier().statsRepresentation(), inProcessFigures(string));
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QString::fromLatin1(LaunchedName)));
+        QFile::remove(besideTheTest);
+    }
+
+    void serviceEndsAfterItsIdleTime()
+    {
+        const QString name = QString::fromLatin1(IdleName);
+        QVERIFY(call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
+                     QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Once."))), name)
+                    .stats);
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(name));
+        QTRY_VERIFY_WITH_TIMEOUT(!QDBusConnection::sessionBus().interface()->isServiceRegistered(name),
+                                 10000);
+    }
+
+    // Real documents: every one gets an answer, and a count always equals the in-process count.
+    void corpusDocumentsEqualTheInProcessFigures()
+    {
+        const QString corpus = QStringLiteral(QSM_CORPUS_DIR);
+        if (!QDir(corpus).exists())
+            QSKIP("The corpus of real documents is not available.");
+        int counted = 0;
+        int refused = 0;
+        QDirIterator files(corpus, {QStringLiteral("*.rtf"), QStringLiteral("*.docx")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const bool isDocx = path.endsWith(QLatin1String(".docx"));
+            const Answer answer = call(isDocx ? TallierServiceProtocol::CountWordsForDocX
+                                              : TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
+                                       bytes);
+            std::optional<QSMTallierStats> expected;
+            if (isDocx) {
+                expected = inProcessDocxFigures(path);
+            } else if (QSMRTFReader::isRTF(bytes)) {
+                if (const auto string = QSMRTFReader::read(bytes))
+                    expected = inProcessFigures(*string);
+            }
+            QVERIFY2(answer.stats.has_value() == expected.has_value(),
+                     qPrintable(path + u' ' + answer.errorName));
+            if (expected) {
+                QVERIFY2(*answer.stats == *expected, qPrintable(path));
+                ++counted;
+            } else {
+                QCOMPARE(answer.errorName, QString::fromLatin1(TallierServiceProtocol::UnreadableDataError));
+                ++refused;
+            }
+        }
+        qInfo("%d corpus documents counted, %d refused", counted, refused);
+        QVERIFY(counted > 0);
+    }
+};
+
+QTEST_MAIN(TallierServiceTest)
+#include "tst_tallier_service.moc"
