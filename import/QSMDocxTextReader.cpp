@@ -678,6 +678,7 @@ private:
         if (m_paragraphs > 0)
             m_result.append(QStringLiteral("\n"));
         ++m_paragraphs;
+        m_pendingBreak = false;
         m_paragraphStart = m_result.length();
         m_paragraphStyle.clear();
         m_paragraphRun = m_defaultParagraphRun;
@@ -686,16 +687,9 @@ private:
         m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
     }
 
-    // Page and column breaks end the paragraph that has text before them; at the start of a
-    // paragraph they add nothing.
-    void breakParagraph()
-    {
-        if (!visible() || m_result.length() == m_paragraphStart)
-            return;
-        m_result.append(QStringLiteral("\n"));
-        m_paragraphStart = m_result.length();
-        m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
-    }
+    // Page and column breaks end the paragraph when text comes before and after them in it; at
+    // the start or the end of a paragraph they add nothing.
+    void breakParagraph() { m_pendingBreak = visible() && m_result.length() > m_paragraphStart; }
 
     void appendSymbol(QStringView code)
     {
@@ -725,6 +719,12 @@ private:
     {
         if (!visible() || text.isEmpty())
             return;
+        if (m_pendingBreak) {
+            m_pendingBreak = false;
+            m_result.append(QStringLiteral("\n"));
+            m_paragraphStart = m_result.length();
+            m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
+        }
         if (!m_cachedFormat || m_cachedRun != m_run) {
             m_cachedRun = m_run;
             m_cachedFormat = charFormat(m_run);
@@ -740,6 +740,7 @@ private:
     bool m_inBody = false;
     bool m_bodyDone = false;
     qint64 m_paragraphs = 0;
+    bool m_pendingBreak = false;
     qsizetype m_paragraphStart = 0;
     QString m_paragraphStyle;
     QTextBlockFormat m_paragraphFormat;
