@@ -14,4 +14,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   dbus dbus-x11 xvfb xauth x11-utils xdotool imagemagick \
   fontconfig fonts-urw-base35 fonts-liberation2 fonts-dejavu-core \
   qt6-qpa-plugins libqt6svg6 \
-  espeak-ng bible-kjv fortunes-zh
+  espeak-ng bible-kjv fortunes-zh \
+  libreoffice-writer-nogui
