@@ -116,28 +116,42 @@ void QSMAttributedString::toTextDocument(QTextDocument &document) const
 {
     document.clear();
     QTextCursor cursor(&document);
-    qsizetype position = 0;
-    bool firstBlock = true;
-    while (position <= m_text.size()) {
-        qsizetype end = position;
-        while (end < m_text.size() && QSMParagraphs::terminatorLengthAt(m_text, end) == 0)
-            ++end;
-        if (firstBlock)
-            cursor.setBlockFormat(paragraphFormatAt(position));
-        else
-            cursor.insertBlock(paragraphFormatAt(position));
-        firstBlock = false;
-        qsizetype run = position;
-        while (run < end) {
-            const QTextCharFormat format = characterFormatAt(run);
-            qsizetype runEnd = run + 1;
-            while (runEnd < end && characterFormatAt(runEnd) == format)
-                ++runEnd;
-            cursor.insertText(m_text.mid(run, runEnd - run), format);
-            run = runEnd;
+    cursor.beginEditBlock();
+    qsizetype range = 0;
+    bool firstParagraph = true;
+    // Inserts the text of [from, to) run by run, in the formats of the ranges that cover it.
+    auto insertRuns = [&](qsizetype from, qsizetype to) {
+        while (from < to) {
+            while (range < m_characterFormats.size() &&
+                   m_characterFormats[range].start + m_characterFormats[range].length <= from)
+                ++range;
+            const bool inRange = range < m_characterFormats.size() && m_characterFormats[range].start <= from;
+            const qsizetype runEnd = inRange ? std::min<qsizetype>(to, m_characterFormats[range].start +
+                                                                           m_characterFormats[range].length)
+                                     : range < m_characterFormats.size()
+                                         ? std::min<qsizetype>(to, m_characterFormats[range].start)
+                                         : to;
+            cursor.insertText(m_text.mid(from, runEnd - from),
+                              inRange ? m_characterFormats[range].format : QTextCharFormat());
+            from = runEnd;
         }
-        if (end >= m_text.size())
-            break;
-        position = end + QSMParagraphs::terminatorLengthAt(m_text, end);
-    }
+    };
+    auto addParagraph = [&](qsizetype begin, qsizetype end) {
+        if (firstParagraph)
+            cursor.setBlockFormat(paragraphFormatAt(begin));
+        else
+            cursor.insertBlock(paragraphFormatAt(begin));
+        firstParagraph = false;
+        insertRuns(begin, end);
+    };
+    qsizetype next = 0;
+    QSMParagraphs::forEach(m_text, [&](qsizetype begin, qsizetype end) {
+        addParagraph(begin, end);
+        next = end + (end < m_text.size() ? QSMParagraphs::terminatorLengthAt(m_text, end) : 0);
+    });
+    // A final terminator opens an empty last block, as it does in a text editor.
+    if (!m_text.isEmpty() && next == m_text.size() &&
+        QSMParagraphs::terminatorLengthAt(m_text, m_text.size() - 1))
+        addParagraph(next, next);
+    cursor.endEditBlock();
 }
