@@ -170,7 +170,7 @@ struct CharacterState
     bool italic = false;
     bool underline = false;
     bool hidden = false;
-    friend bool operator==(const CharacterState &, const CharacterState &) = default;
+    friend auto operator<=>(const CharacterState &, const CharacterState &) = default;
 };
 
 struct ParagraphState
@@ -198,6 +198,7 @@ struct FontEntry
 constexpr int kMaximumFonts = 4096;
 constexpr qsizetype kMaximumFontNameBytes = 1024;
 constexpr int kMaximumCachedDecoders = 32;
+constexpr int kMaximumCachedFormats = 256;
 constexpr qsizetype kMaximumKeywordLength = 32;
 // Pending text bytes are decoded at the latest when this many have gathered (at an ASCII byte, so
 // that no double-byte character is cut).
@@ -209,6 +210,12 @@ constexpr int kMaximumHalfPoints = 3276;
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A byte that stands for itself in text: no group, control, line end or other control character.
+bool isPlainTextByte(char c)
+{
+    return static_cast<unsigned char>(c) >= 0x20 && c != '{' && c != '}' && c != '\\';
 }
 
 bool isDigit(char c)
@@ -242,6 +249,7 @@ private:
     void readHexByte();
     void applyKeyword(std::string_view word, bool hasParameter, int parameter);
     void textByte(char byte);
+    void textBytes(QByteArrayView bytes);
 
     GroupState &state() { return m_groups.back(); }
     bool emitsText() const
@@ -279,6 +287,8 @@ private:
     QByteArray m_pendingBytes;
     int m_pendingCodePage = 0;
 
+    // Formats are shared between runs of equal state, which keeps them cheap to build and compare.
+    std::map<CharacterState, QTextCharFormat> m_formats;
     CharacterState m_formatState;
     QTextCharFormat m_format;
     bool m_formatValid = false;
@@ -313,14 +323,19 @@ QSMAttributedString Parser::run()
         case '\n':
             ++m_position;
             break;
-        default:
-            ++m_position;
-            if (m_groups.empty())
+        default: {
+            const qsizetype start = m_position++;
+            if (m_groups.empty() || skipsFallback())
                 break;
-            if (skipsFallback())
+            if (static_cast<unsigned char>(c) < 0x20) {
+                textByte(c);
                 break;
-            textByte(c);
+            }
+            while (m_position < size && isPlainTextByte(m_data[m_position]))
+                ++m_position;
+            textBytes(m_data.sliced(start, m_position - start));
             break;
+        }
         }
     }
     if (!m_groups.empty())
@@ -571,6 +586,7 @@ void Parser::applyKeyword(std::string_view word, bool hasParameter, int paramete
     case Action::DefaultFont:
         m_defaultFont = parameter;
         m_formatValid = false;
+        m_formats.clear();
         break;
     case Action::DocumentCodePage:
         if (keyword.value != 0)
@@ -654,6 +670,24 @@ void Parser::textByte(char byte)
     m_pendingBytes.append(byte);
 }
 
+void Parser::textBytes(QByteArrayView bytes)
+{
+    if (state().destination == Destination::FontTable) {
+        for (char byte : bytes)
+            textByte(byte);
+        return;
+    }
+    if (!emitsText())
+        return;
+    const int codePage = codePageForText();
+    if (!m_pendingBytes.isEmpty() && codePage != m_pendingCodePage)
+        flushText();
+    if (m_pendingBytes.size() >= kFlushThreshold && static_cast<unsigned char>(bytes.front()) < 0x80)
+        flushText();
+    m_pendingCodePage = codePage;
+    m_pendingBytes.append(bytes);
+}
+
 void Parser::flushText()
 {
     if (m_pendingBytes.isEmpty())
@@ -685,6 +719,7 @@ void Parser::finishFontEntry()
     m_fontEntryName.clear();
     m_fontEntryCodePage = 0;
     m_formatValid = false;
+    m_formats.clear();
 }
 
 const QSMCodePageDecoder &Parser::decoder(int codePage)
@@ -713,6 +748,10 @@ const QTextCharFormat &Parser::characterFormat()
         return m_format;
     m_formatState = current;
     m_formatValid = true;
+    if (const auto cached = m_formats.find(current); cached != m_formats.end()) {
+        m_format = cached->second;
+        return m_format;
+    }
     m_format = QTextCharFormat();
     const auto font = m_fonts.find(current.font >= 0 ? current.font : m_defaultFont);
     if (font != m_fonts.end())
@@ -724,6 +763,9 @@ const QTextCharFormat &Parser::characterFormat()
         m_format.setFontItalic(true);
     if (current.underline)
         m_format.setFontUnderline(true);
+    if (m_formats.size() >= size_t(kMaximumCachedFormats))
+        m_formats.clear();
+    m_formats.emplace(current, m_format);
     return m_format;
 }
 

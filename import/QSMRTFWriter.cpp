@@ -52,6 +52,11 @@ void appendFontName(QByteArray &out, const QString &name)
     }
 }
 
+bool isPlainASCII(char16_t unit)
+{
+    return unit >= 0x20 && unit < 0x7f && unit != u'\\' && unit != u'{' && unit != u'}';
+}
+
 class Writer
 {
 public:
@@ -151,7 +156,10 @@ QByteArray Writer::run()
     const QString &text = m_string.string();
     const auto &ranges = m_string.characterFormats();
     qsizetype rangeIndex = 0;
+    const QTextCharFormat noFormat;
+    QTextCharFormat currentFormat;
     QByteArray currentControls;
+    bool haveControls = false;
     bool paragraphStarts = true;
     QTextBlockFormat paragraphFormat;
     bool firstParagraph = true;
@@ -169,17 +177,32 @@ QByteArray Writer::run()
         while (rangeIndex < ranges.size() && ranges[rangeIndex].start + ranges[rangeIndex].length <= i)
             ++rangeIndex;
         const bool inRange = rangeIndex < ranges.size() && ranges[rangeIndex].start <= i;
-        const QByteArray controls =
-            characterFormatControls(inRange ? ranges[rangeIndex].format : QTextCharFormat());
-        if (controls != currentControls) {
-            m_body += controls;
+        const QTextCharFormat &format = inRange ? ranges[rangeIndex].format : noFormat;
+        if (!haveControls || format != currentFormat) {
+            const QByteArray controls = characterFormatControls(format);
+            if (controls != currentControls)
+                m_body += controls;
             currentControls = controls;
+            currentFormat = format;
+            haveControls = true;
         }
         // Write up to the end of the run or the next paragraph terminator.
         const qsizetype runEnd = inRange ? ranges[rangeIndex].start + ranges[rangeIndex].length
                                  : rangeIndex < ranges.size() ? ranges[rangeIndex].start
                                                               : text.size();
         while (i < runEnd) {
+            // Printable ASCII other than the RTF specials is copied as it is, a stretch at a time.
+            qsizetype plainEnd = i;
+            while (plainEnd < runEnd && isPlainASCII(text[plainEnd].unicode()))
+                ++plainEnd;
+            if (plainEnd > i) {
+                const qsizetype used = m_body.size();
+                m_body.resize(used + (plainEnd - i));
+                char *out = m_body.data() + used;
+                for (; i < plainEnd; ++i)
+                    *out++ = char(text[i].unicode());
+                continue;
+            }
             if (const qsizetype terminator = QSMParagraphs::terminatorLengthAt(text, i)) {
                 m_body += "\\par\n";
                 i += terminator;
