@@ -1,0 +1,38 @@
+#include "QSMWindowGeometry.h"
+
+#include <algorithm>
+
+namespace QSMWindowGeometry {
+
+QRectF topDownFromBottomUp(const QRectF &rect, double containerHeight)
+{
+    return {rect.x(), containerHeight - rect.y() - rect.height(), rect.width(), rect.height()};
+}
+
+QRectF bottomUpFromTopDown(const QRectF &rect, double containerHeight)
+{
+    // The conversion is its own inverse.
+    return topDownFromBottomUp(rect, containerHeight);
+}
+
+QPointF draggedParentOrigin(const QRectF &parentFrame, const QPointF &delta, const QRectF &screenFrame,
+                            double menuBarHeight)
+{
+    const double width = parentFrame.width();
+    const double height = parentFrame.height();
+    double x = parentFrame.x() + delta.x();
+    double y = parentFrame.y() - delta.y();
+    // The upper limit first, then the lower one, so that the lower one wins when they cross.
+    x = std::min(x, screenFrame.x() + screenFrame.width() - width * 0.5);
+    x = std::max(x, screenFrame.x() - width * 0.5);
+    y = std::min(y, screenFrame.height() - menuBarHeight - height);
+    y = std::max(y, 10.0 - height);
+    return {x, y};
+}
+
+QRectF frameWithSizeKeepingOrigin(const QRectF &frame, const QSizeF &size)
+{
+    return {frame.topLeft(), size};
+}
+
+} // namespace QSMWindowGeometry

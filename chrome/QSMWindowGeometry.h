@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+// The window geometry rules, in bottom-up coordinates (origin at the lower-left, y upwards), with
+// the conversions to and from Qt's top-down coordinates.
+namespace QSMWindowGeometry {
+
+// y_top = H - y - h, where H is the height of the space both rectangles live in.
+QRectF topDownFromBottomUp(const QRectF &rect, double containerHeight);
+QRectF bottomUpFromTopDown(const QRectF &rect, double containerHeight);
+
+// Where the parent window of a sheet goes when the sheet's strip is dragged by `delta` (event
+// deltas, y growing downwards): its horizontal centre stays on the screen, at least 10 points of
+// it stay above the screen's bottom and its top stays below the menu bar of height
+// `menuBarHeight`. Returns the new origin of the parent's frame.
+QPointF draggedParentOrigin(const QRectF &parentFrame, const QPointF &delta, const QRectF &screenFrame,
+                            double menuBarHeight);
+
+// The frame with the new size and the same lower-left corner.
+QRectF frameWithSizeKeepingOrigin(const QRectF &frame, const QSizeF &size);
+
+} // namespace QSMWindowGeometry
