@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <zip.h>
 
 class TestDocumentImporter : public QObject
 {
@@ -16,6 +17,7 @@ private slots:
     void choosesReaderByContent_data();
     void choosesReaderByContent();
     void readsRTFD();
+    void readsDocxPackage();
     void htmlKeepsNoBreakSpacesAndLineBreaks();
     void failsWithClearError_data();
     void failsWithClearError();
@@ -107,6 +109,36 @@ void TestDocumentImporter::readsRTFD()
     QVERIFY(result);
     QCOMPARE(result->string(), QStringLiteral("Package text"));
     QCOMPARE(result->characterFormatAt(0).fontWeight(), int(QFont::Bold));
+}
+
+// A ZIP package holding word/document.xml is a DOCX document, whatever its name.
+void TestDocumentImporter::readsDocxPackage()
+{
+    const QString path = m_dir.filePath(QStringLiteral("letter.bin"));
+    int errorCode = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+    QVERIFY(archive);
+    static const char types[] =
+        "<?xml version=\"1.0\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+    static const char document[] =
+        "<?xml version=\"1.0\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+        "main\"><w:body><w:p><w:r><w:t>Dear reader</w:t></w:r></w:p><w:p><w:r><w:t>Bye</w:t></w:r></w:p>"
+        "</w:body></w:document>";
+    for (const auto &[name, content] :
+         {std::pair{"[Content_Types].xml", types}, std::pair{"word/document.xml", document}}) {
+        zip_source_t *source = zip_source_buffer(archive, content, strlen(content), 0);
+        QVERIFY(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) >= 0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+
+    QString error;
+    const auto result = import(path, &error);
+    QVERIFY2(result, qPrintable(error));
+    QCOMPARE(result->string(), QStringLiteral("Dear reader\nBye"));
 }
 
 void TestDocumentImporter::htmlKeepsNoBreakSpacesAndLineBreaks()
