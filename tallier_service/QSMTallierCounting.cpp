@@ -1,13 +1,16 @@
 #include "QSMTallierCounting.h"
 
+#include "QSMAttributedStringExtension.h"
 #include "QSMDocXUnzipper.h"
 #include "QSMDocxMetaData.h"
 #include "QSMRTFReader.h"
+#include "QSMStringExtension.h"
 #include "TallierModel.h"
 #include "TallierServiceProtocol.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <optional>
 
 namespace QSMTallierCounting {
@@ -33,6 +36,25 @@ std::optional<Failure> checkSize(const QByteArray &data)
 
 } // namespace
 
+QSMTallierStats statsOfAttributedString(const QSMAttributedString &string)
+{
+    // The statistics model's figures, with the text rules running beside the line measuring,
+    // which takes most of the time.
+    const QString &text = string.string();
+    QFuture<QSMTextCounts> textCounts =
+        QtConcurrent::run([&text] { return QSMTextCounter(QSMCountingOptions::current()).countAll(text); });
+    const auto lines = static_cast<quint64>(QSMExtension::numberOfLines(string));
+    const QSMTextCounts counts = textCounts.result();
+    return {static_cast<quint64>(counts.words),
+            static_cast<quint64>(counts.charactersNotIncludingWhiteSpace),
+            static_cast<quint64>(text.size()),
+            static_cast<quint64>(counts.sentences),
+            lines,
+            static_cast<quint64>(counts.hardLineBreaks),
+            static_cast<quint64>(counts.paragraphs),
+            static_cast<quint64>(counts.indentedParagraphs)};
+}
+
 Result countRTFData(const QByteArray &data)
 {
     if (const auto failure = checkSize(data))
@@ -43,9 +65,7 @@ Result countRTFData(const QByteArray &data)
     const std::optional<QSMAttributedString> string = QSMRTFReader::read(data, &error);
     if (!string)
         return unreadable(QStringLiteral("The RTF document cannot be read: %1").arg(error));
-    TallierModel model;
-    model.setAttributedStringToCount(*string);
-    return model.statsRepresentation();
+    return statsOfAttributedString(*string);
 }
 
 Result countDocXData(const QByteArray &data)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSMAttributedString.h"
 #include "QSMTallierStats.h"
 
 #include <QByteArray>
@@ -19,6 +20,9 @@ struct Failure
 };
 
 using Result = std::variant<QSMTallierStats, Failure>;
+
+// The figures TallierModel gives for the text; runs on a thread without widgets.
+QSMTallierStats statsOfAttributedString(const QSMAttributedString &string);
 
 Result countRTFData(const QByteArray &data);
 Result countDocXData(const QByteArray &data);

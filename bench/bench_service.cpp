@@ -1,0 +1,142 @@
+// The counting service against counting in process, on 1 MB of English prose: one document sent as
+// RTF data and answered over the session bus, ten documents at once, and the model counting the
+// same text in this program. Needs a D-Bus session bus (run under dbus-run-session).
+#include "QSMBenchCorpus.h"
+
+#include "QSMRTFWriter.h"
+#include "QSMUserDefaultsController.h"
+#include "TallierModel.h"
+#include "TallierServiceProtocol.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr auto BenchServiceName = "Inkhollow.TallierServiceBench";
+
+const QSMAttributedString &document()
+{
+    static const QSMAttributedString string(QSMBenchCorpus::englishProse());
+    return string;
+}
+
+const QByteArray &documentRTF()
+{
+    static const QByteArray rtf = QSMRTFWriter::write(document());
+    return rtf;
+}
+
+QDBusMessage countRequest(const QByteArray &rtf)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(BenchServiceName), QString::fromLatin1(TallierServiceProtocol::ObjectPath),
+        QString::fromLatin1(TallierServiceProtocol::Interface),
+        QString::fromLatin1(TallierServiceProtocol::CountWordsForAttributedStringRTFDData));
+    message << rtf;
+    return message;
+}
+
+void checkReply(benchmark::State &state, const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 8)
+        state.SkipWithError(qPrintable(QStringLiteral("service failed: ") + reply.errorMessage()));
+}
+
+void setBytes(benchmark::State &state, int documents = 1)
+{
+    state.SetBytesProcessed(state.iterations() * documents * document().string().toUtf8().size());
+}
+
+void BM_InProcessCount(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TallierModel model;
+        model.setAttributedStringToCount(document());
+        benchmark::DoNotOptimize(model.statsRepresentation());
+    }
+    setBytes(state);
+}
+
+// What a panel does for one document: serialise it, send it, wait for the figures.
+void BM_ServiceRoundTrip(benchmark::State &state)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    for (auto _ : state) {
+        const QByteArray rtf = QSMRTFWriter::write(document());
+        checkReply(state, bus.call(countRequest(rtf), QDBus::Block, 600000));
+    }
+    setBytes(state);
+}
+
+// The same without the serialisation, which a panel does on a work thread.
+void BM_ServiceRoundTripOfReadyRTF(benchmark::State &state)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    for (auto _ : state)
+        checkReply(state, bus.call(countRequest(documentRTF()), QDBus::Block, 600000));
+    setBytes(state);
+}
+
+// Several panels at once: all requests are sent, then every reply is awaited.
+void BM_ServiceDocumentsAtOnce(benchmark::State &state)
+{
+    const int documents = int(state.range(0));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    for (auto _ : state) {
+        QList<QDBusPendingCall> calls;
+        for (int index = 0; index < documents; ++index)
+            calls << bus.asyncCall(countRequest(documentRTF()), 600000);
+        for (QDBusPendingCall &call : calls) {
+            call.waitForFinished();
+            checkReply(state, call.reply());
+        }
+    }
+    setBytes(state, documents);
+}
+
+BENCHMARK(BM_InProcessCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServiceRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServiceRoundTripOfReadyRTF)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServiceDocumentsAtOnce)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch();
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        qFatal("No D-Bus session bus; run the benchmark under dbus-run-session.");
+    QProcess service;
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start(QStringLiteral(QSM_TALLIER_SERVICE_PROGRAM),
+                  {QStringLiteral("--name"), QString::fromLatin1(BenchServiceName)});
+    for (int waited = 0; !bus.interface()->isServiceRegistered(QString::fromLatin1(BenchServiceName));
+         waited += 20) {
+        if (waited > 10000 || service.state() == QProcess::NotRunning)
+            qFatal("The counting service did not start.");
+        QThread::msleep(20);
+    }
+    // Makes the corpus and its RTF before any timing.
+    documentRTF();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    service.terminate();
+    service.waitForFinished();
+    return 0;
+}
