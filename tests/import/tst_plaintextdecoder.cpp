@@ -78,7 +78,7 @@ void TestPlainTextDecoder::decodesByEncoding()
 void TestPlainTextDecoder::rejectsBinary_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20);
     QTest::newRow("PNG header") << png;
     QTest::newRow("NUL inside UTF-8 text") << QByteArray("some text\0more text", 19);
     QTest::newRow("control characters") << QByteArray("\x01\x02\x03\x04 a \x05\x06\x07\x08\x0e\x0f");
