@@ -203,6 +203,8 @@ constexpr qsizetype kMaximumKeywordLength = 32;
 // Pending text bytes are decoded at the latest when this many have gathered (at an ASCII byte, so
 // that no double-byte character is cut).
 constexpr qsizetype kFlushThreshold = 64 * 1024;
+// Text without any ASCII byte is cut here all the same, so that no decoding step grows unbounded.
+constexpr qsizetype kForcedFlushThreshold = 1024 * 1024;
 // Twips for 22 inches, the widest margin a page takes; larger values are clamped.
 constexpr int kMaximumTwips = 31680;
 constexpr int kMaximumHalfPoints = 3276;
@@ -664,7 +666,8 @@ void Parser::textByte(char byte)
     const int codePage = codePageForText();
     if (!m_pendingBytes.isEmpty() && codePage != m_pendingCodePage)
         flushText();
-    if (m_pendingBytes.size() >= kFlushThreshold && static_cast<unsigned char>(byte) < 0x80)
+    if (m_pendingBytes.size() >= kForcedFlushThreshold ||
+        (m_pendingBytes.size() >= kFlushThreshold && static_cast<unsigned char>(byte) < 0x80))
         flushText();
     m_pendingCodePage = codePage;
     m_pendingBytes.append(byte);
@@ -682,7 +685,8 @@ void Parser::textBytes(QByteArrayView bytes)
     const int codePage = codePageForText();
     if (!m_pendingBytes.isEmpty() && codePage != m_pendingCodePage)
         flushText();
-    if (m_pendingBytes.size() >= kFlushThreshold && static_cast<unsigned char>(bytes.front()) < 0x80)
+    if (m_pendingBytes.size() >= kForcedFlushThreshold ||
+        (m_pendingBytes.size() >= kFlushThreshold && static_cast<unsigned char>(bytes.front()) < 0x80))
         flushText();
     m_pendingCodePage = codePage;
     m_pendingBytes.append(bytes);
