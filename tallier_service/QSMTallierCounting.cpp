@@ -10,12 +10,16 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtConcurrent>
+#include <algorithm>
 #include <optional>
 
 namespace QSMTallierCounting {
 
 namespace {
+
+constexpr qsizetype MinimumPieceLength = 64 * 1024;
 
 Failure unreadable(const QString &message)
 {
@@ -34,16 +38,68 @@ std::optional<Failure> checkSize(const QByteArray &data)
     return std::nullopt;
 }
 
+// The part [begin, end) of the string with its character and paragraph formats.
+QSMAttributedString piece(const QSMAttributedString &string, qsizetype begin, qsizetype end)
+{
+    QSMAttributedString result;
+    qsizetype offset = begin;
+    for (const QTextLayout::FormatRange &range : string.characterFormats()) {
+        const qsizetype from = std::max<qsizetype>(range.start, begin);
+        const qsizetype to = std::min<qsizetype>(range.start + range.length, end);
+        if (to <= from)
+            continue;
+        if (from > offset)
+            result.append(string.string().mid(offset, from - offset));
+        result.append(string.string().mid(from, to - from), range.format);
+        offset = to;
+    }
+    if (offset < end)
+        result.append(string.string().mid(offset, end - offset));
+    result.setParagraphFormat(0, string.paragraphFormatAt(begin));
+    for (const QSMAttributedString::ParagraphFormat &format : string.paragraphFormats()) {
+        if (format.start > begin && format.start < end)
+            result.setParagraphFormat(format.start - begin, format.format);
+    }
+    return result;
+}
+
+// The string cut after paragraph terminators into about one piece per core, none shorter than
+// MinimumPieceLength; a short string stays whole.
+QList<QSMAttributedString> piecesOfWholeParagraphs(const QSMAttributedString &string)
+{
+    const qsizetype length = string.length();
+    const qsizetype pieceLength =
+        std::max<qsizetype>(MinimumPieceLength, length / std::max(1, QThread::idealThreadCount()) + 1);
+    if (length <= pieceLength)
+        return {string};
+    QList<QSMAttributedString> pieces;
+    qsizetype begin = 0;
+    QSMParagraphs::forEach(string.string(), [&](qsizetype, qsizetype paragraphEnd) {
+        const qsizetype next =
+            paragraphEnd + QSMParagraphs::terminatorLengthAt(string.string(), paragraphEnd);
+        if (next - begin >= pieceLength && next < length) {
+            pieces.append(piece(string, begin, next));
+            begin = next;
+        }
+    });
+    pieces.append(piece(string, begin, length));
+    return pieces;
+}
+
 } // namespace
 
 QSMTallierStats statsOfAttributedString(const QSMAttributedString &string)
 {
-    // The statistics model's figures, with the text rules running beside the line measuring,
-    // which takes most of the time.
+    // The statistics model's figures. The text rules run beside the line measuring, and long texts
+    // are measured in pieces of whole paragraphs at once: paragraphs are laid out each on its own,
+    // so the pieces' lines add up to the text's.
     const QString &text = string.string();
     QFuture<QSMTextCounts> textCounts =
         QtConcurrent::run([&text] { return QSMTextCounter(QSMCountingOptions::current()).countAll(text); });
-    const auto lines = static_cast<quint64>(QSMExtension::numberOfLines(string));
+    const QList<QSMAttributedString> pieces = piecesOfWholeParagraphs(string);
+    const auto lines = static_cast<quint64>(QtConcurrent::blockingMappedReduced(
+        pieces, [](const QSMAttributedString &piece) { return QSMExtension::numberOfLines(piece); },
+        [](qint64 &sum, qint64 pieceLines) { sum += pieceLines; }));
     const QSMTextCounts counts = textCounts.result();
     return {static_cast<quint64>(counts.words),
             static_cast<quint64>(counts.charactersNotIncludingWhiteSpace),

@@ -288,6 +288,35 @@ private Q_SLOTS:
         QCOMPARE(*answer.stats, inProcessFigures(string));
     }
 
+    // Long texts are measured in pieces on several threads; formats run across the cuts.
+    void longTextsMeasuredInPiecesGiveTheModelsFigures()
+    {
+        QSMAttributedString string;
+        QTextCharFormat large;
+        large.setFont(QFont(QStringLiteral("Times"), 22));
+        QTextBlockFormat indented;
+        indented.setLeftMargin(90);
+        indented.setTextIndent(-20);
+        const QString paragraph =
+            QStringLiteral("A paragraph of some length, long enough to wrap more than once on the page. ")
+                .repeated(6);
+        for (int index = 0; index < 900; ++index) {
+            if (index % 7 == 0)
+                string.setParagraphFormat(string.length(), index % 2 ? indented : QTextBlockFormat());
+            string.append(paragraph.left(200), index % 3 ? QTextCharFormat() : large);
+            string.append(paragraph.mid(200) + (index % 5 ? QStringLiteral("\n") : QStringLiteral("\r\n")),
+                          index % 4 ? large : QTextCharFormat());
+        }
+        QVERIFY(string.length() > 4 * 64 * 1024);
+        const QSMTallierStats expected = inProcessFigures(string);
+        QCOMPARE(QSMTallierCounting::statsOfAttributedString(string), expected);
+        const Answer answer =
+            call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData, QSMRTFWriter::write(string));
+        QVERIFY2(answer.stats, qPrintable(answer.errorName));
+        QCOMPARE(answer.stats->numberOfLines, expected.numberOfLines);
+        QCOMPARE(answer.stats->numberOfWords, expected.numberOfWords);
+    }
+
     void docxFiguresEqualTheInProcessFigures()
     {
         QFile file(m_docxPath);
