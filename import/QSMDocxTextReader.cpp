@@ -397,16 +397,22 @@ ParagraphProperties readIndentation(const QXmlStreamReader &xml, QStringView ns)
     return properties;
 }
 
-ParagraphProperties readParagraphProperties(QXmlStreamReader &xml, QString *paragraphStyle = nullptr)
+// `dropCap` is set when the paragraph is the dropped capital letter of the next one.
+ParagraphProperties readParagraphProperties(QXmlStreamReader &xml, QString *paragraphStyle = nullptr,
+                                            bool *dropCap = nullptr)
 {
     ParagraphProperties properties;
     forEachChild(xml, [&] {
         const QStringView ns = xml.namespaceUri();
         if (isMainNamespace(ns)) {
-            if (xml.name() == u"ind")
+            if (xml.name() == u"ind") {
                 properties = readIndentation(xml, ns);
-            else if (xml.name() == u"pStyle" && paragraphStyle)
+            } else if (xml.name() == u"pStyle" && paragraphStyle) {
                 *paragraphStyle = xml.attributes().value(ns.toString(), QStringLiteral("val")).toString();
+            } else if (xml.name() == u"framePr" && dropCap) {
+                const QStringView type = xml.attributes().value(ns.toString(), QStringLiteral("dropCap"));
+                *dropCap = type == u"drop" || type == u"margin";
+            }
         }
         xml.skipCurrentElement();
     });
@@ -602,7 +608,7 @@ private:
         if (name == u"p") {
             startParagraph();
         } else if (name == u"pPr") {
-            const ParagraphProperties direct = readParagraphProperties(m_xml, &m_paragraphStyle);
+            const ParagraphProperties direct = readParagraphProperties(m_xml, &m_paragraphStyle, &m_dropCap);
             ParagraphProperties properties = m_styles.paragraphPropertiesFor(m_paragraphStyle);
             properties.overlay(direct);
             m_paragraphRun = m_styles.runPropertiesFor(m_paragraphStyle, {});
@@ -617,11 +623,11 @@ private:
                                              : m_styles.runPropertiesFor(m_paragraphStyle, characterStyle);
             m_run.overlay(direct);
         } else if (name == u"t") {
+            const bool preserveSpace =
+                m_xml.attributes().value(QLatin1StringView("xml:space")) == u"preserve";
             QString text = m_xml.readElementText(QXmlStreamReader::SkipChildElements);
-            if (visible()) {
-                text.replace(u'\n', u' ').replace(u'\r', u' ');
-                append(text);
-            }
+            if (visible())
+                append(textContent(text, preserveSpace));
         } else if (name == u"tab" || name == u"ptab") {
             append(QStringLiteral("\t"));
         } else if (name == u"br") {
@@ -634,6 +640,11 @@ private:
             append(QStringLiteral("\u2028"));
         } else if (name == u"noBreakHyphen") {
             append(QStringLiteral("\u2011"));
+        } else if (name == u"softHyphen") {
+            append(QStringLiteral("\u00ad"));
+        } else if (name == u"footnoteReference" || name == u"endnoteReference") {
+            noteReference(name == u"footnoteReference",
+                          m_xml.attributes().value(ns.toString(), QStringLiteral("customMarkFollows")));
         } else if (name == u"sym") {
             appendSymbol(m_xml.attributes().value(ns.toString(), QStringLiteral("char")));
         } else if (name == u"fldChar") {
@@ -651,35 +662,46 @@ private:
 
     static bool isSkipped(QStringView name)
     {
-        static const QStringList skipped = {QStringLiteral("del"),
-                                            QStringLiteral("moveFrom"),
-                                            QStringLiteral("instrText"),
-                                            QStringLiteral("delText"),
-                                            QStringLiteral("delInstrText"),
-                                            QStringLiteral("drawing"),
-                                            QStringLiteral("pict"),
-                                            QStringLiteral("object"),
-                                            QStringLiteral("sectPr"),
-                                            QStringLiteral("tblPr"),
-                                            QStringLiteral("tblGrid"),
-                                            QStringLiteral("trPr"),
-                                            QStringLiteral("tcPr"),
-                                            QStringLiteral("sdtPr"),
-                                            QStringLiteral("sdtEndPr"),
-                                            QStringLiteral("rt"),
-                                            QStringLiteral("footnoteReference"),
-                                            QStringLiteral("endnoteReference"),
-                                            QStringLiteral("commentReference")};
+        static const QStringList skipped = {
+            QStringLiteral("del"),     QStringLiteral("moveFrom"),        QStringLiteral("instrText"),
+            QStringLiteral("delText"), QStringLiteral("delInstrText"),    QStringLiteral("drawing"),
+            QStringLiteral("pict"),    QStringLiteral("object"),          QStringLiteral("sectPr"),
+            QStringLiteral("tblPr"),   QStringLiteral("tblGrid"),         QStringLiteral("trPr"),
+            QStringLiteral("tcPr"),    QStringLiteral("sdtPr"),           QStringLiteral("sdtEndPr"),
+            QStringLiteral("rt"),      QStringLiteral("commentReference")};
         return std::any_of(skipped.cbegin(), skipped.cend(), [name](const QString &s) { return name == s; });
     }
 
+    // The text of a w:t element. Without xml:space="preserve", the whitespace at its ends is
+    // markup, not text; line feeds inside it never start a paragraph.
+    static QString textContent(QString text, bool preserveSpace)
+    {
+        if (!preserveSpace) {
+            const auto isMarkupSpace = [](QChar c) {
+                return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+            };
+            qsizetype begin = 0;
+            qsizetype end = text.size();
+            while (begin < end && isMarkupSpace(text[begin]))
+                ++begin;
+            while (end > begin && isMarkupSpace(text[end - 1]))
+                --end;
+            text = text.mid(begin, end - begin);
+        }
+        return text.replace(u'\n', u' ').replace(u'\r', u' ');
+    }
+
+    // A dropped capital letter stands in a paragraph of its own, which joins the next one.
     void startParagraph()
     {
-        if (m_paragraphs > 0)
+        const bool joinsPrevious = m_dropCap;
+        m_dropCap = false;
+        if (m_paragraphs > 0 && !joinsPrevious)
             m_result.append(QStringLiteral("\n"));
         ++m_paragraphs;
         m_pendingBreak = false;
-        m_paragraphStart = m_result.length();
+        if (!joinsPrevious)
+            m_paragraphStart = m_result.length();
         m_paragraphStyle.clear();
         m_paragraphRun = m_defaultParagraphRun;
         m_run = m_paragraphRun;
@@ -690,6 +712,30 @@ private:
     // Page and column breaks end the paragraph when text comes before and after them in it; at
     // the start or the end of a paragraph they add nothing.
     void breakParagraph() { m_pendingBreak = visible() && m_result.length() > m_paragraphStart; }
+
+    // Notes are numbered in document order: footnotes 1, 2, 3…, endnotes i, ii, iii…, unless the
+    // reference is followed by a mark of its own.
+    void noteReference(bool footnote, QStringView customMarkFollows)
+    {
+        if (customMarkFollows == u"1" || customMarkFollows == u"true" || customMarkFollows == u"on")
+            return;
+        append(footnote ? QString::number(++m_footnotes) : lowerRoman(++m_endnotes));
+    }
+
+    static QString lowerRoman(qint64 number)
+    {
+        static const std::pair<qint64, const char *> numerals[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+        if (number >= 4000)
+            return QString::number(number);
+        QString text;
+        for (const auto &[value, numeral] : numerals) {
+            for (; number >= value; number -= value)
+                text += QLatin1StringView(numeral);
+        }
+        return text;
+    }
 
     void appendSymbol(QStringView code)
     {
@@ -741,6 +787,9 @@ private:
     bool m_bodyDone = false;
     qint64 m_paragraphs = 0;
     bool m_pendingBreak = false;
+    bool m_dropCap = false;
+    qint64 m_footnotes = 0;
+    qint64 m_endnotes = 0;
     qsizetype m_paragraphStart = 0;
     QString m_paragraphStyle;
     QTextBlockFormat m_paragraphFormat;

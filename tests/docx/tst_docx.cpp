@@ -236,8 +236,24 @@ private slots:
         QTest::newRow("any namespace prefix")
             << paragraph(QStringLiteral("x")) + paragraph(QStringLiteral("y")) << QStringLiteral("ns0")
             << QStringLiteral("x\ny");
+        QTest::newRow("whitespace at the ends of unpreserved text is markup")
+            << QStringLiteral(
+                   "<w:p><w:r><w:t>  a </w:t><w:t xml:space=\"preserve\"> b </w:t><w:t>\tc</w:t></w:r></w:p>")
+            << w << QStringLiteral("a b c");
+        QTest::newRow("soft hyphen and note references")
+            << QStringLiteral(
+                   "<w:p><w:r><w:t>co</w:t><w:softHyphen/><w:t>op</w:t><w:footnoteReference w:id=\"2\"/>"
+                   "<w:endnoteReference w:id=\"1\"/><w:footnoteReference w:id=\"3\"/>"
+                   "<w:footnoteReference w:customMarkFollows=\"1\" w:id=\"4\"/><w:t>*</w:t></w:r></w:p>")
+            << w << QStringLiteral("co\u00adop1i2*");
+        QTest::newRow("a dropped capital joins its paragraph")
+            << paragraph(QStringLiteral("D"),
+                         QStringLiteral("<w:pPr><w:framePr w:dropCap=\"drop\" w:lines=\"3\"/></w:pPr>")) +
+                   paragraph(QStringLiteral("rop cap.")) + paragraph(QStringLiteral("Next."))
+            << w << QStringLiteral("Drop cap.\nNext.");
         QTest::newRow("line feeds inside text do not split paragraphs")
-            << QStringLiteral("<w:p><w:r><w:t>a\nb</w:t></w:r></w:p>") << w << QStringLiteral("a b");
+            << QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">a\nb</w:t></w:r></w:p>") << w
+            << QStringLiteral("a b");
         QTest::newRow("no body") << QString() << w << QString();
     }
 
