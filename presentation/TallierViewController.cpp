@@ -71,10 +71,7 @@ TallierViewController::TallierViewController(const QString &tallierServiceName, 
     _setUpOnInit();
 }
 
-TallierViewController::~TallierViewController()
-{
-    delete m_connectionToTallierService.data();
-}
+TallierViewController::~TallierViewController() = default;
 
 void TallierViewController::_setUpOnInit()
 {
@@ -237,15 +234,23 @@ void TallierViewController::finishRequest(quint64 requestId, const std::optional
         return;
     }
     updateInterfaceWithPrepopulatedStats(*stats);
+    // The completion may stop the panel or even destroy it.
+    const QPointer<TallierViewController> guard(this);
     if (completion)
         completion();
-    setIsAsyncCountOperationInProgress(false);
+    if (guard && requestId == m_currentRequestId)
+        setIsAsyncCountOperationInProgress(false);
 }
 
 void TallierViewController::stopAsyncOperation()
 {
+    // Replies still on their way find another request number and are dropped; the connection
+    // goes once control is back in the event loop, as it may be the caller.
     ++m_currentRequestId;
-    delete m_connectionToTallierService.data();
+    if (m_connectionToTallierService) {
+        m_connectionToTallierService->deleteLater();
+        m_connectionToTallierService = nullptr;
+    }
     setIsAsyncCountOperationInProgress(false);
 }
 

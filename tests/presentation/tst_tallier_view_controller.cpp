@@ -390,6 +390,25 @@ private Q_SLOTS:
         QCOMPARE(completions, 0);
     }
 
+    void completionsMayStopOrDestroyThePanel()
+    {
+        auto panel = makePanel();
+        panel->asyncUpdateStatsWithAttributedString(QSMAttributedString(QStringLiteral("stop")),
+                                                    [&] { panel->stopAsyncOperation(); });
+        QTRY_COMPARE(m_service->requests.size(), 1);
+        m_service->answer(0, {1, 1, 1, 1, 1, 1, 1, 1});
+        QTRY_VERIFY(!panel->isAsyncCountOperationInProgress());
+        QCOMPARE(panel->tallier().numberOfWords, 1u);
+
+        bool destroyed = false;
+        connect(panel.get(), &QObject::destroyed, this, [&] { destroyed = true; });
+        panel->asyncUpdateStatsWithAttributedString(QSMAttributedString(QStringLiteral("destroy")),
+                                                    [&] { panel.reset(); });
+        QTRY_COMPARE(m_service->requests.size(), 2);
+        m_service->answer(1, {2, 2, 2, 2, 2, 2, 2, 2});
+        QTRY_VERIFY(destroyed);
+    }
+
     void aDestroyedPanelDropsItsRequest()
     {
         auto panel = makePanel();
