@@ -1,0 +1,93 @@
+#include "FlippedView.h"
+#include "QSMScrollView.h"
+#include "QSMView.h"
+#include "QSMViewExtension.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+// Counts its paints, to see which colour changes repaint it.
+class PaintCountingView : public QSMView
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        QSMView::paintEvent(event);
+    }
+};
+} // namespace
+
+// The view helpers: background colour, centre, scrolling and magnification.
+class ViewsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void backgroundColourRepaintsOnlyOnChange()
+    {
+        PaintCountingView view;
+        view.resize(50, 50);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setBackgroundColor(QColor(Qt::red));
+        QTRY_VERIFY(view.paints > 0);
+        QTest::qWait(50);
+        const int paints = view.paints;
+        view.setBackgroundColor(QColor(Qt::red));
+        QTest::qWait(50);
+        QCOMPARE(view.paints, paints);
+        view.setBackgroundColor(std::nullopt);
+        QTRY_VERIFY(view.paints > paints);
+        QCOMPARE(view.backgroundColor(), std::nullopt);
+    }
+
+    void centre()
+    {
+        QWidget parent;
+        QWidget view(&parent);
+        view.resize(40, 20);
+        QSMExtension::setCenter(&view, QPointF(100, 50));
+        QCOMPARE(view.geometry(), QRect(80, 40, 40, 20));
+        QCOMPARE(QSMExtension::center(&view), QPointF(100, 50));
+    }
+
+    void bringsSubviewToFront()
+    {
+        QWidget parent;
+        auto *first = new QWidget(&parent);
+        auto *second = new QWidget(&parent);
+        QCOMPARE(parent.children().constLast(), second);
+        QSMExtension::bringSubviewToFront(&parent, first);
+        QCOMPARE(parent.children().constLast(), first);
+    }
+
+    void scrollsToTopAndMagnifiesToFit()
+    {
+        QSMScrollView scrollView;
+        scrollView.resize(200, 200);
+        auto *page = new FlippedView();
+        page->resize(100, 500);
+        scrollView.setDocumentView(page);
+        scrollView.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scrollView));
+        QScrollBar *bar = scrollView.verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QSMExtension::scrollToTop(&scrollView);
+        QCOMPARE(bar->value(), bar->minimum());
+
+        scrollView.setMinMagnification(0.15);
+        scrollView.magnifyToFitRect(QRectF(0, 0, 100, 500));
+        QVERIFY(qAbs(scrollView.magnification() - scrollView.viewport()->height() / 500.0) < 1e-9);
+        scrollView.magnifyToFitRect(QRectF(0, 0, 10000, 10000));
+        QCOMPARE(scrollView.magnification(), 0.15);
+    }
+};
+
+QTEST_MAIN(ViewsTest)
+#include "tst_views.moc"
