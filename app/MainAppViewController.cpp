@@ -1,0 +1,493 @@
+#include "MainAppViewController.h"
+
+#include "NavbarImageView.h"
+#include "QSMBottomUpGeometry.h"
+#include "QSMDragAndDropTextFileView.h"
+#include "QSMExportStatsSavePanelAccessoryViewController.h"
+#include "QSMOpenPanelExtension.h"
+#include "QSMProgressSheet.h"
+#include "QSMSegmentedControl.h"
+#include "QSMStatsExportWriter.h"
+#include "QSMURLExtension.h"
+#include "TallierViewController.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The interface definition of the window, in points from the top-left of the content.
+constexpr int ContentWidth = 480;
+constexpr int NavBarHeight = 48;
+constexpr QRect TabViewFrame(12, 58, 456, 262);
+constexpr int TallierViewTop = 328;
+constexpr int TallierViewWidth = 300;
+constexpr int ContentHeight = 554;
+constexpr int WatchContentHeight = TallierViewTop;
+constexpr int WindowAnimationMilliseconds = 180;
+
+constexpr auto NotYetAvailableToolTip = "Not available yet: this arrives with a later update of Quillsum.";
+
+} // namespace
+
+MainAppViewController::MainAppViewController(QWidget *parent) : QWidget(parent)
+{
+    buildInterface();
+    viewDidLoad();
+}
+
+MainAppViewController::~MainAppViewController()
+{
+    if (m_tallierViewController)
+        m_tallierViewController->setLayoutDelegate(nullptr);
+    if (m_dragAndDropTextFileView)
+        m_dragAndDropTextFileView->setDelegate(nullptr);
+}
+
+void MainAppViewController::buildInterface()
+{
+    setObjectName(QStringLiteral("MainAppViewController"));
+    setFocusPolicy(Qt::ClickFocus);
+    resize(ContentWidth, ContentHeight);
+
+    m_navBar = new NavbarImageView(this);
+    m_navBar->setObjectName(QStringLiteral("navBar"));
+    m_navBar->setPixmap(QPixmap(QStringLiteral(":/NavbarImageView")));
+    m_navBar->setGeometry(0, 0, ContentWidth, NavBarHeight);
+
+    m_settingsButton = new QToolButton(m_navBar);
+    m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
+    m_settingsButton->setText(tr("Settings"));
+    m_settingsButton->setIcon(QIcon::fromTheme(QStringLiteral("preferences-system")));
+    m_settingsButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_settingsButton->setAutoRaise(true);
+    m_settingsButton->setStyleSheet(QStringLiteral("QToolButton { color: #f4efe4; } "
+                                                   "QToolButton:disabled { color: #9fb0bf; }"));
+    m_settingsButton->adjustSize();
+    m_settingsButton->move(ContentWidth - m_settingsButton->width() - 10,
+                           (NavBarHeight - m_settingsButton->height()) / 2);
+    m_settingsButton->setEnabled(false);
+    m_settingsButton->setToolTip(tr(NotYetAvailableToolTip));
+
+    m_tabView = new QTabWidget(this);
+    m_tabView->setObjectName(QStringLiteral("tabView"));
+    m_tabView->setGeometry(TabViewFrame);
+    // The segmented control in the top strip switches the tabs.
+    m_tabView->tabBar()->hide();
+    m_tabView->setDocumentMode(true);
+
+    m_textView = new QTextEdit;
+    m_textView->setObjectName(QStringLiteral("textView"));
+    m_textView->setAcceptRichText(true);
+    m_textView->setPlaceholderText(tr("Type or paste your text here."));
+    m_tabView->addTab(m_textView, tr("Text"));
+
+    auto *documentPage = new QWidget;
+    auto *documentLayout = new QVBoxLayout(documentPage);
+    documentLayout->setContentsMargins(0, 0, 0, 0);
+    m_dragAndDropTextFileView = new QSMDragAndDropTextFileView(documentPage);
+    m_dragAndDropTextFileView->setObjectName(QStringLiteral("dragAndDropTextFileView"));
+    m_dragAndDropTextFileView->setDelegate(this);
+    documentLayout->addWidget(m_dragAndDropTextFileView, 1);
+    auto *documentButtons = new QHBoxLayout;
+    m_chooseTextFilesButton = new QPushButton(tr("Choose Files…"), documentPage);
+    m_chooseTextFilesButton->setObjectName(QStringLiteral("chooseTextFilesButton"));
+    m_saveStatsOfDraggedInFileButton = new QPushButton(tr("Export Statistics…"), documentPage);
+    m_saveStatsOfDraggedInFileButton->setObjectName(QStringLiteral("saveStatsOfDraggedInFileButton"));
+    documentButtons->addStretch();
+    documentButtons->addWidget(m_chooseTextFilesButton);
+    documentButtons->addWidget(m_saveStatsOfDraggedInFileButton);
+    documentButtons->addStretch();
+    documentLayout->addLayout(documentButtons);
+    m_tabView->addTab(documentPage, tr("Document"));
+    connect(m_chooseTextFilesButton, &QPushButton::clicked, this,
+            &MainAppViewController::chooseFilesButtonAction);
+    connect(m_saveStatsOfDraggedInFileButton, &QPushButton::clicked, this,
+            &MainAppViewController::saveStatsOfDraggedInFileButtonAction);
+    m_saveStatsOfDraggedInFileButton->hide();
+
+    auto *watchPage = new QWidget;
+    auto *watchLayout = new QVBoxLayout(watchPage);
+    auto *watchText = new QLabel(tr("Watch a document while you write it in another program: Quillsum "
+                                    "recounts it every time you save."),
+                                 watchPage);
+    watchText->setWordWrap(true);
+    watchText->setAlignment(Qt::AlignCenter);
+    m_selectAFileToWatchButton = new QPushButton(tr("Select a File to Watch…"), watchPage);
+    m_selectAFileToWatchButton->setObjectName(QStringLiteral("selectAFileToWatchButton"));
+    m_selectAFileToWatchButton->setEnabled(false);
+    m_selectAFileToWatchButton->setToolTip(tr(NotYetAvailableToolTip));
+    watchLayout->addStretch();
+    watchLayout->addWidget(watchText);
+    watchLayout->addWidget(m_selectAFileToWatchButton, 0, Qt::AlignHCenter);
+    watchLayout->addStretch();
+    m_tabView->addTab(watchPage, tr("Watch"));
+    connect(m_tabView, &QTabWidget::currentChanged, this,
+            &MainAppViewController::tabViewDidSelectTabViewItem);
+
+    m_tallierViewController = new TallierViewController(this);
+    QWidget *panel = m_tallierViewController->view();
+    panel->setParent(this);
+    panel->setObjectName(QStringLiteral("tallierView"));
+    panel->setGeometry((ContentWidth - TallierViewWidth) / 2, TallierViewTop, TallierViewWidth,
+                       panel->height());
+    m_tallierViewController->updateInterfaceWithPrepopulatedStats({});
+
+    m_progressWindow = new QSMProgressSheet(this);
+    connect(m_progressWindow->stopButton(), &QPushButton::clicked, this,
+            &MainAppViewController::stopAsyncOperationButtonAction);
+
+    connect(m_textView, &QTextEdit::textChanged, this, &MainAppViewController::textDidChange);
+}
+
+void MainAppViewController::viewDidLoad()
+{
+    m_firstViewDidAppear = true;
+    m_tallierViewController->setLayoutDelegate(this);
+    restoreWindowSize();
+}
+
+void MainAppViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    viewDidAppear();
+}
+
+void MainAppViewController::viewDidAppear()
+{
+    if (!m_firstViewDidAppear)
+        return;
+    m_firstViewDidAppear = false;
+    QSMSheet::setPositioningDelegate(window(), this);
+    m_touchBar = makeTouchBar();
+    m_tabViewTouchBarItem = m_touchBar->itemForIdentifier(QString::fromLatin1(TabViewTouchBarItemIdentifier));
+    if (QWidget *control = m_tabViewTouchBarItem ? m_tabViewTouchBarItem->view() : nullptr) {
+        control->setParent(m_navBar);
+        control->adjustSize();
+        control->move((ContentWidth - control->width()) / 2, (NavBarHeight - control->height()) / 2);
+        control->show();
+    }
+    m_textView->setFocus();
+    restoreWindowSize();
+}
+
+void MainAppViewController::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    const QPoint inParent = m_textView->parentWidget()->mapFrom(this, event->position().toPoint());
+    if (!m_textView->geometry().contains(inParent))
+        setFocus(Qt::MouseFocusReason);
+}
+
+void MainAppViewController::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    static const QPixmap pattern(QStringLiteral(":/BackgroundImage"));
+    painter.drawTiledPixmap(rect(), pattern);
+}
+
+void MainAppViewController::performClose()
+{
+    window()->close();
+}
+
+void MainAppViewController::performMiniaturize()
+{
+    window()->showMinimized();
+}
+
+void MainAppViewController::textDidChange()
+{
+    m_tallierViewController->updateStatsWithAttributedString(
+        QSMAttributedString::fromTextDocument(*m_textView->document()));
+}
+
+void MainAppViewController::selectTab(int index)
+{
+    m_tabView->setCurrentIndex(index);
+}
+
+void MainAppViewController::tabViewDidSelectTabViewItem(int index)
+{
+    if (index == TypedTextTab) {
+        m_tallierViewController->updateStatsWithAttributedString(
+            QSMAttributedString::fromTextDocument(*m_textView->document()));
+        restoreWindowSize();
+    } else if (index == DocumentTab) {
+        m_tallierViewController->updateStatsWithAttributedString(m_currentAttributedStringFromFile);
+        restoreWindowSize();
+    } else {
+        const QRect frame = window()->geometry();
+        const int height = originalWindowSize().height() - int(maxTallierViewHeight());
+        setWindowFrame(
+            QRect(frame.x(), int(frame.y() + (frame.height() - height) * 0.5), frame.width(), height), true);
+    }
+    if (m_tabViewTouchBarItemSegmentedControl)
+        m_tabViewTouchBarItemSegmentedControl->setSelectedSegment(index);
+}
+
+int MainAppViewController::windowChromeHeight() const
+{
+    const auto *main = qobject_cast<const QMainWindow *>(window());
+    if (!main || main == static_cast<const QWidget *>(this))
+        return 0;
+    const QWidget *menu = main->menuWidget();
+    return menu && !menu->isHidden() ? menu->sizeHint().height() : 0;
+}
+
+QSize MainAppViewController::originalWindowSize() const
+{
+    return {ContentWidth, ContentHeight + windowChromeHeight()};
+}
+
+double MainAppViewController::maxTallierViewHeight() const
+{
+    return ContentHeight - WatchContentHeight;
+}
+
+void MainAppViewController::restoreWindowSize()
+{
+    const QList<QLabel *> &visible = m_tallierViewController->visibleTextfieldsForLayout();
+    const qsizetype all = m_tallierViewController->allTextfieldsForLayout().size();
+    int target = originalWindowSize().height();
+    if (visible.size() != all && visible.size() != all - 1) {
+        const double lastY = visible.isEmpty() ? 0.0 : QSMBottomUpGeometry::frameOrigin(visible.last()).y();
+        target = int(originalWindowSize().height() + 10 - lastY);
+    }
+    const QRect frame = window()->geometry();
+    if (target == 0 || target == frame.height())
+        return;
+    setWindowFrame(QRect(frame.x(), int(frame.y() + (frame.height() - target) * 0.5),
+                         originalWindowSize().width(), target),
+                   true);
+}
+
+void MainAppViewController::setWindowFrame(const QRect &frame, bool animate)
+{
+    QWidget *win = window();
+    if (m_windowAnimation)
+        m_windowAnimation->stop();
+    win->setMinimumSize(frame.width(), 0);
+    win->setMaximumSize(frame.width(), QWIDGETSIZE_MAX);
+    if (!animate || !win->isVisible()) {
+        win->setGeometry(frame);
+        win->setFixedSize(frame.size());
+        return;
+    }
+    m_windowAnimation = new QPropertyAnimation(win, "geometry", this);
+    m_windowAnimation->setDuration(WindowAnimationMilliseconds);
+    m_windowAnimation->setEndValue(frame);
+    connect(m_windowAnimation, &QPropertyAnimation::finished, win,
+            [win, frame] { win->setFixedSize(frame.size()); });
+    m_windowAnimation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QRect MainAppViewController::windowWillPositionSheet(QWidget *window, QWidget *sheet, const QRect &proposed)
+{
+    Q_UNUSED(window);
+    if (m_multipleDocumentsDisplayStatsWindowController &&
+        sheet == m_multipleDocumentsDisplayStatsWindowController->window())
+        return proposed;
+    return proposed.translated(0, m_navBar->height() - 3);
+}
+
+void MainAppViewController::tallierViewControllerDidRelayoutLabels() {}
+
+void MainAppViewController::tallierViewControllerDidChangeVisibleLabelsCount()
+{
+    if (m_tabView->currentIndex() != WatchTab)
+        restoreWindowSize();
+}
+
+std::unique_ptr<QSMTouchBar> MainAppViewController::makeTouchBar()
+{
+    auto bar = std::make_unique<QSMTouchBar>();
+    bar->setDelegate(this);
+    bar->setCustomizationIdentifier(QString::fromLatin1(TouchBarCustomizationIdentifier));
+    const QList<QString> identifiers = {QString::fromLatin1(TabViewTouchBarItemIdentifier),
+                                        QString::fromLatin1(QSMTouchBar::FlexibleSpaceItemIdentifier),
+                                        QString::fromLatin1(QSMTouchBar::OtherItemsProxyItemIdentifier)};
+    bar->setDefaultItemIdentifiers(identifiers);
+    bar->setCustomizationAllowedItemIdentifiers(identifiers);
+    return bar;
+}
+
+std::unique_ptr<QSMCustomTouchBarItem> MainAppViewController::touchBar(QSMTouchBar *touchBar,
+                                                                       const QString &identifier)
+{
+    Q_UNUSED(touchBar);
+    if (identifier != QLatin1String(TabViewTouchBarItemIdentifier))
+        return nullptr;
+    if (!m_tabViewTouchBarItemSegmentedControl) {
+        m_tabViewTouchBarItemSegmentedControl = new QSMSegmentedControl(this);
+        m_tabViewTouchBarItemSegmentedControl->setObjectName(
+            QStringLiteral("tabViewTouchBarItemSegmentedControl"));
+        QStringList labels;
+        for (int index = 0; index < m_tabView->count(); ++index) {
+            if (!m_tabView->tabText(index).isEmpty())
+                labels.append(m_tabView->tabText(index));
+        }
+        m_tabViewTouchBarItemSegmentedControl->setSegments(labels);
+        connect(m_tabViewTouchBarItemSegmentedControl, &QSMSegmentedControl::activated, this,
+                &MainAppViewController::tabViewTouchBarItemSegmentedControlAction);
+        if (m_tabView->currentIndex() >= 0)
+            m_tabViewTouchBarItemSegmentedControl->setSelectedSegment(m_tabView->currentIndex());
+    }
+    auto item = std::make_unique<QSMCustomTouchBarItem>(identifier);
+    item->setView(m_tabViewTouchBarItemSegmentedControl);
+    return item;
+}
+
+void MainAppViewController::tabViewTouchBarItemSegmentedControlAction()
+{
+    m_tabView->setCurrentIndex(m_tabViewTouchBarItemSegmentedControl->selectedSegment());
+}
+
+void MainAppViewController::chooseFilesButtonAction()
+{
+    QFileDialog *panel = QSMExtension::openPanelForTextFilesAllowMultipleSelection(true, window());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
+        QList<QUrl> urls;
+        for (const QString &file : files)
+            urls.append(QUrl::fromLocalFile(file));
+        openFileURLs(urls);
+    });
+    QSMSheet::begin(panel, window());
+}
+
+void MainAppViewController::openFileURLs(const QList<QUrl> &urls)
+{
+    if (urls.size() >= 2)
+        dragAndDropTextFileViewDidDragAndDropFileURLs(m_dragAndDropTextFileView, urls);
+    else if (urls.size() == 1)
+        m_dragAndDropTextFileView->simulateDraggedInFileURL(urls.constFirst());
+}
+
+void MainAppViewController::stopAsyncOperationButtonAction()
+{
+    m_tallierViewController->stopAsyncOperation();
+    endProgressSheet();
+    m_dragAndDropTextFileView->clear();
+}
+
+void MainAppViewController::endProgressSheet()
+{
+    m_progressWindow->stopAnimation();
+    m_progressWindow->hide();
+}
+
+void MainAppViewController::setSaveStatsButtonVisible(bool visible)
+{
+    m_saveStatsOfDraggedInFileButton->setVisible(visible);
+    Q_EMIT canExportChanged(visible);
+}
+
+void MainAppViewController::saveStatsOfDraggedInFileButtonAction()
+{
+    auto *accessory = new QSMExportStatsSavePanelAccessoryViewController;
+    const QString title = m_dragAndDropTextFileView->titleString();
+    QPointer<MainAppViewController> self(this);
+    accessory->presentSavePanelAsSheetOnWindow(
+        window(), [self, title](const std::optional<QUrl> &url, qint64 format) {
+            if (!self || !url)
+                return;
+            if (format == QSMExportStatsSavePanelAccessoryViewController::HTMLFormat)
+                QSMStatsExportWriter::writeHTML(
+                    self->m_tallierViewController->htmlRepresentationWithTitle(title, true), *url,
+                    self->window());
+            else if (format == QSMExportStatsSavePanelAccessoryViewController::RichTextFormat)
+                QSMStatsExportWriter::writeRTF(
+                    self->m_tallierViewController->attributedStringRepresentationWithTitle(title), *url,
+                    self->window());
+        });
+}
+
+void MainAppViewController::dragAndDropTextFileViewWillBeginAttemptToCreateAttributedStringFromFileURL(
+    QSMDragAndDropTextFileView *view, const QUrl &url)
+{
+    Q_UNUSED(view);
+    Q_UNUSED(url);
+    QSMSheet::begin(m_progressWindow, window());
+    m_progressWindow->startAnimation();
+}
+
+void MainAppViewController::dragAndDropTextFileViewCreatedAttributedString(QSMDragAndDropTextFileView *view,
+                                                                           const QSMAttributedString &string,
+                                                                           const QUrl &url)
+{
+    m_chooseTextFilesButton->hide();
+    m_currentAttributedStringFromFile = string;
+    view->setTitleString(url.fileName());
+    QPointer<MainAppViewController> self(this);
+    auto completion = [self] {
+        if (!self)
+            return;
+        self->endProgressSheet();
+        self->setSaveStatsButtonVisible(true);
+    };
+    if (QSMExtension::doesConformToDocXFileUTI(url))
+        m_tallierViewController->asyncUpdateStatsDocXFileURL(url, completion);
+    else
+        m_tallierViewController->asyncUpdateStatsWithAttributedString(string, completion);
+}
+
+void MainAppViewController::dragAndDropTextFileViewDidFailToCreateAttributedStringFromFileURL(
+    QSMDragAndDropTextFileView *view, const QUrl &url)
+{
+    Q_UNUSED(view);
+    Q_UNUSED(url);
+    QApplication::beep();
+    QMessageBox alert(QMessageBox::Warning, QApplication::applicationName(),
+                      QString::fromLatin1(FileTypeNotSupportedMessage), QMessageBox::Ok, window());
+    alert.setInformativeText(QString::fromLatin1(FileTypeNotSupportedInformativeText));
+    alert.setWindowModality(Qt::ApplicationModal);
+    alert.exec();
+    endProgressSheet();
+    m_chooseTextFilesButton->show();
+    setSaveStatsButtonVisible(false);
+}
+
+void MainAppViewController::dragAndDropTextFileViewDidPressClearButton(QSMDragAndDropTextFileView *view)
+{
+    m_currentAttributedStringFromFile.reset();
+    m_tallierViewController->updateStatsWithAttributedString(std::nullopt);
+    m_chooseTextFilesButton->show();
+    setSaveStatsButtonVisible(false);
+    view->setTitleString(QString());
+}
+
+void MainAppViewController::dragAndDropTextFileViewDidDragAndDropFileURLs(QSMDragAndDropTextFileView *view,
+                                                                          const QList<QUrl> &urls)
+{
+    Q_UNUSED(view);
+    if (m_multipleDocumentsDisplayStatsWindowController)
+        return;
+    m_multipleDocumentsDisplayStatsWindowController =
+        std::make_unique<QSMDisplayStatsOfMultipleDocumentsWindowController>(urls);
+    m_multipleDocumentsDisplayStatsWindowController->setDelegate(this);
+    m_multipleDocumentsDisplayStatsWindowController->presentWindowControllerWindowAsSheetWithParentWindow(
+        window());
+}
+
+void MainAppViewController::displayStatsOfMultipleDocumentsWindowControllerDidFinish(
+    QSMDisplayStatsOfMultipleDocumentsWindowController *controller)
+{
+    controller->endWindowControllerWindowAsSheetPresentation();
+    // The controller is still running the action that reported the end; release it afterwards.
+    if (m_multipleDocumentsDisplayStatsWindowController.get() == controller)
+        m_multipleDocumentsDisplayStatsWindowController.release()->deleteLater();
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "QSMDisplayStatsOfMultipleDocumentsWindowController.h"
+#include "QSMDragAndDropTextFileViewDelegate.h"
+#include "QSMSheet.h"
+#include "QSMTouchBar.h"
+#include "TallierViewControllerLayoutDelegate.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "NavbarImageView.h"
+#include "QSMDragAndDropTextFileView.h"
+#include "QSMProgressSheet.h"
+#include "QSMSegmentedControl.h"
+#include "TallierViewController.h"
+
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+
+// The content of the main window: the typing area, the file well and the watch tab, with the
+// statistics panel under them. It counts typed text live, loads one document through the well or
+// the file chooser, opens the multiple-document sheet for several, and exports the figures.
+class MainAppViewController : public QWidget,
+                              public QSMDragAndDropTextFileViewDelegate,
+                              public TallierViewControllerLayoutDelegate,
+                              public QSMTouchBarDelegate,
+                              public QSMDisplayStatsOfMultipleDocumentsWindowControllerDelegate,
+                              public QSMSheetPositioningDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr auto TouchBarCustomizationIdentifier = "com.qsm.mainappvc.touchbar.id";
+    static constexpr auto TabViewTouchBarItemIdentifier = "com.qsm.tabview.touchbar.item.id";
+    static constexpr auto FileTypeNotSupportedMessage = "File Type Not Supported";
+    static constexpr auto FileTypeNotSupportedInformativeText =
+        "You dragged in a file type that is not supported.";
+
+    enum Tab
+    {
+        TypedTextTab = 0,
+        DocumentTab = 1,
+        WatchTab = 2
+    };
+
+    explicit MainAppViewController(QWidget *parent = nullptr);
+    ~MainAppViewController() override;
+
+    QTextEdit *textView() const { return m_textView; }
+    TallierViewController *tallierViewController() const { return m_tallierViewController; }
+    const std::optional<QSMAttributedString> &currentAttributedStringFromFile() const
+    {
+        return m_currentAttributedStringFromFile;
+    }
+    QSMProgressSheet *progressWindow() const { return m_progressWindow; }
+    NavbarImageView *navBar() const { return m_navBar; }
+    // The full size of the window, and the height of its statistics area.
+    QSize originalWindowSize() const;
+    double maxTallierViewHeight() const;
+    QTabWidget *tabView() const { return m_tabView; }
+    bool isWatchingTextFileSessionInProgress() const { return m_isWatchingTextFileSessionInProgress; }
+    QSMDragAndDropTextFileView *dragAndDropTextFileView() const { return m_dragAndDropTextFileView; }
+    QSMSegmentedControl *tabViewTouchBarItemSegmentedControl() const
+    {
+        return m_tabViewTouchBarItemSegmentedControl;
+    }
+    QSMDisplayStatsOfMultipleDocumentsWindowController *multipleDocumentsDisplayStatsWindowController() const
+    {
+        return m_multipleDocumentsDisplayStatsWindowController.get();
+    }
+    QPushButton *chooseTextFilesButton() const { return m_chooseTextFilesButton; }
+    QPushButton *saveStatsOfDraggedInFileButton() const { return m_saveStatsOfDraggedInFileButton; }
+    QToolButton *settingsButton() const { return m_settingsButton; }
+    QPushButton *selectAFileToWatchButton() const { return m_selectAFileToWatchButton; }
+
+    void performClose();
+    void performMiniaturize();
+    void restoreWindowSize();
+    void selectTab(int index);
+
+    std::unique_ptr<QSMTouchBar> makeTouchBar();
+    std::unique_ptr<QSMCustomTouchBarItem> touchBar(QSMTouchBar *touchBar,
+                                                    const QString &identifier) override;
+    void tabViewTouchBarItemSegmentedControlAction();
+
+    // Actions.
+    void chooseFilesButtonAction();
+    // Counts the given files as if they had been chosen: one is loaded, several open the sheet.
+    void openFileURLs(const QList<QUrl> &urls);
+    void stopAsyncOperationButtonAction();
+    void saveStatsOfDraggedInFileButtonAction();
+
+    // File well.
+    bool respondsToWillBeginAttemptToCreateAttributedString() const override { return true; }
+    void dragAndDropTextFileViewWillBeginAttemptToCreateAttributedStringFromFileURL(
+        QSMDragAndDropTextFileView *view, const QUrl &url) override;
+    void dragAndDropTextFileViewCreatedAttributedString(QSMDragAndDropTextFileView *view,
+                                                        const QSMAttributedString &string,
+                                                        const QUrl &url) override;
+    void dragAndDropTextFileViewDidFailToCreateAttributedStringFromFileURL(QSMDragAndDropTextFileView *view,
+                                                                           const QUrl &url) override;
+    void dragAndDropTextFileViewDidPressClearButton(QSMDragAndDropTextFileView *view) override;
+    void dragAndDropTextFileViewDidDragAndDropFileURLs(QSMDragAndDropTextFileView *view,
+                                                       const QList<QUrl> &urls) override;
+
+    // Multiple-document sheet.
+    void displayStatsOfMultipleDocumentsWindowControllerDidFinish(
+        QSMDisplayStatsOfMultipleDocumentsWindowController *controller) override;
+
+    // Statistics panel.
+    void tallierViewControllerDidRelayoutLabels() override;
+    bool respondsToTallierViewControllerDidChangeVisibleLabelsCount() const override { return true; }
+    void tallierViewControllerDidChangeVisibleLabelsCount() override;
+
+    QRect windowWillPositionSheet(QWidget *window, QWidget *sheet, const QRect &proposed) override;
+
+Q_SIGNALS:
+    // The export button was shown or hidden.
+    void canExportChanged(bool canExport);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildInterface();
+    void viewDidLoad();
+    void viewDidAppear();
+    void textDidChange();
+    void tabViewDidSelectTabViewItem(int index);
+    // Extra height of the window above this view (a main window's menu bar).
+    int windowChromeHeight() const;
+    void setWindowFrame(const QRect &frame, bool animate);
+    void endProgressSheet();
+    void setSaveStatsButtonVisible(bool visible);
+
+    QPointer<QTextEdit> m_textView;
+    QPointer<TallierViewController> m_tallierViewController;
+    std::optional<QSMAttributedString> m_currentAttributedStringFromFile;
+    QPointer<QSMProgressSheet> m_progressWindow;
+    QPointer<NavbarImageView> m_navBar;
+    QPointer<QTabWidget> m_tabView;
+    bool m_isWatchingTextFileSessionInProgress = false;
+    QPointer<QSMDragAndDropTextFileView> m_dragAndDropTextFileView;
+    QPointer<QSMSegmentedControl> m_tabViewTouchBarItemSegmentedControl;
+    std::unique_ptr<QSMTouchBar> m_touchBar;
+    std::unique_ptr<QSMCustomTouchBarItem> m_tabViewTouchBarItem;
+    bool m_firstViewDidAppear = true;
+    std::unique_ptr<QSMDisplayStatsOfMultipleDocumentsWindowController>
+        m_multipleDocumentsDisplayStatsWindowController;
+    QPointer<QPushButton> m_chooseTextFilesButton;
+    QPointer<QPushButton> m_saveStatsOfDraggedInFileButton;
+    QPointer<QToolButton> m_settingsButton;
+    QPointer<QPushButton> m_selectAFileToWatchButton;
+    QPointer<QPropertyAnimation> m_windowAnimation;
+};

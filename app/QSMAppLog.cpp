@@ -1,0 +1,3 @@
+#include "QSMAppLog.h"
+
+Q_LOGGING_CATEGORY(qsmAppLog, "com.qsm.app")

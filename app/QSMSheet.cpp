@@ -1,0 +1,59 @@
+#include "QSMSheet.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+namespace {
+
+constexpr auto DelegateProperty = "qsmSheetPositioningDelegate";
+
+// The part of the window that sheets drop from: the central widget of a main window (under the
+// menu bar), the window itself otherwise.
+const QWidget *contentOf(const QWidget *window)
+{
+    if (const auto *main = qobject_cast<const QMainWindow *>(window); main && main->centralWidget())
+        return main->centralWidget();
+    return window;
+}
+
+} // namespace
+
+namespace QSMSheet {
+
+void setPositioningDelegate(QWidget *window, QSMSheetPositioningDelegate *delegate)
+{
+    window->setProperty(DelegateProperty, QVariant::fromValue(static_cast<void *>(delegate)));
+}
+
+QSMSheetPositioningDelegate *positioningDelegate(QWidget *window)
+{
+    return window ? static_cast<QSMSheetPositioningDelegate *>(
+                        window->property(DelegateProperty).value<void *>())
+                  : nullptr;
+}
+
+QRect proposedRect(QWidget *window, const QSize &sheetSize)
+{
+    const QWidget *content = contentOf(window);
+    const QPoint topLeft = content->mapToGlobal(QPoint(0, 0));
+    return {QPoint(topLeft.x() + (content->width() - sheetSize.width()) / 2, topLeft.y()), sheetSize};
+}
+
+void begin(QWidget *sheet, QWidget *window)
+{
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->adjustSize();
+    QRect rect = proposedRect(window, sheet->size());
+    if (QSMSheetPositioningDelegate *delegate = positioningDelegate(window))
+        rect = delegate->windowWillPositionSheet(window, sheet, rect);
+    sheet->move(rect.topLeft());
+    if (auto *dialog = qobject_cast<QDialog *>(sheet))
+        dialog->open();
+    else
+        sheet->show();
+}
+
+} // namespace QSMSheet

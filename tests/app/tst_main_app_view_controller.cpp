@@ -1,0 +1,368 @@
+#include "MainAppViewController.h"
+#include "QSMAppResources.h"
+#include "QSMAppTestSupport.h"
+#include "QSMBottomUpGeometry.h"
+#include "QSMDistributedNotificationCenter.h"
+#include "QSMDragAndDropTextFileView.h"
+#include "QSMExportStatsSavePanelAccessoryViewController.h"
+#include "QSMProgressSheet.h"
+#include "QSMRTFReader.h"
+#include "QSMSegmentedControl.h"
+#include "QSMTestSupport.h"
+#include "QSMUserDefaultsController.h"
+#include "TallierViewController.h"
+
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+using Accessory = QSMExportStatsSavePanelAccessoryViewController;
+
+QSMSavePanel *runningSavePanel()
+{
+    const auto widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        if (auto *panel = qobject_cast<QSMSavePanel *>(widget); panel && panel->isVisible())
+            return panel;
+    }
+    return nullptr;
+}
+
+// Fills in the running save panel as a user would and confirms it.
+void saveThroughPanel(const QString &directory, const QString &name, qint64 format)
+{
+    QSMSavePanel *panel = nullptr;
+    QTRY_VERIFY((panel = runningSavePanel()) != nullptr);
+    auto *popUp = panel->findChild<QComboBox *>(QStringLiteral("saveAsFileTypePopUpButton"));
+    QVERIFY(popUp);
+    popUp->setCurrentIndex(popUp->findData(format));
+    Q_EMIT popUp->activated(popUp->currentIndex());
+    panel->setDirectory(directory);
+    panel->setNameFieldStringValue(name);
+    panel->accept();
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestMainAppViewController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void typingUpdatesTheFiguresAfterTheEvent();
+    void tabsRecountAndResizeTheWindow();
+    void windowFitsTheVisibleStatistics();
+    void touchBarMirrorsTheTabs();
+    void droppedDocumentIsCountedByTheService();
+    void docxDocumentIsCountedAsAPackage();
+    void unsupportedDocumentShowsTheAlert();
+    void clearZeroesTheFigures();
+    void stopButtonEndsACountInProgress();
+    void stopButtonDuringTheReadLeavesTheWellIdle();
+    void exportOfTheCurrentDocument();
+    void severalDroppedDocumentsOpenTheSheetOnce();
+
+private:
+    void loadDocument(const QString &path);
+
+    QTemporaryDir m_dir;
+    QString m_notes;
+    QString m_second;
+    std::unique_ptr<MainAppViewController> m_controller;
+};
+
+void TestMainAppViewController::initTestCase()
+{
+    QSMTestSupport::resetPreferencesStore();
+    QVERIFY2(QSMAppTestSupport::ensureTallierService(), "The counting service cannot be started.");
+    QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch();
+    QSMAppResources::initialize();
+    QVERIFY(m_dir.isValid());
+    const QDir dir(m_dir.path());
+    m_notes = QSMAppTestSupport::writeFile(dir, QStringLiteral("notes.txt"),
+                                           "The quick brown fox jumps over the lazy dog.\nIt naps.\n");
+    m_second = QSMAppTestSupport::writeFile(dir, QStringLiteral("second.txt"), "One two three.\n");
+}
+
+void TestMainAppViewController::init()
+{
+    m_controller = std::make_unique<MainAppViewController>();
+    m_controller->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_controller.get()));
+}
+
+void TestMainAppViewController::cleanup()
+{
+    m_controller.reset();
+    QSMUserDefaultsController::setShowSentencesCountPreference(true);
+    QSMUserDefaultsController::setShowLineCountPreference(true);
+    QSMUserDefaultsController::setShowParagraphCountPreference(true);
+}
+
+void TestMainAppViewController::loadDocument(const QString &path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QSMDragAndDropTextFileView *well = m_controller->dragAndDropTextFileView();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(well, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(well, &drop);
+    QVERIFY(drop.isAccepted());
+}
+
+void TestMainAppViewController::typingUpdatesTheFiguresAfterTheEvent()
+{
+    TallierViewController *panel = m_controller->tallierViewController();
+    QTest::keyClicks(m_controller->textView(), QStringLiteral("Hello brave world"));
+    // The count runs on a later turn of the event loop, not inside the edit.
+    QCOMPARE(panel->tallier().numberOfWords, quint64(0));
+    QTRY_COMPARE(panel->tallier().numberOfWords, quint64(3));
+    QCOMPARE(panel->wordCountTextField()->text(), QStringLiteral("•Word Count: 3"));
+
+    QTest::keyClick(m_controller->textView(), Qt::Key_Backspace, Qt::ControlModifier);
+    QTRY_COMPARE(panel->tallier().numberOfWords, quint64(2));
+}
+
+void TestMainAppViewController::tabsRecountAndResizeTheWindow()
+{
+    TallierViewController *panel = m_controller->tallierViewController();
+    m_controller->textView()->setPlainText(QStringLiteral("four words right here"));
+    QTRY_COMPARE(panel->tallier().numberOfWords, quint64(4));
+
+    // No document loaded: the document tab shows zero figures.
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    QTRY_COMPARE(panel->tallier().numberOfWords, quint64(0));
+    m_controller->selectTab(MainAppViewController::TypedTextTab);
+    QTRY_COMPARE(panel->tallier().numberOfWords, quint64(4));
+
+    const QRect before = m_controller->geometry();
+    m_controller->selectTab(MainAppViewController::WatchTab);
+    const int watchHeight =
+        m_controller->originalWindowSize().height() - int(m_controller->maxTallierViewHeight());
+    QTRY_COMPARE(m_controller->height(), watchHeight);
+    // The vertical centre stays where it was.
+    QVERIFY(qAbs(m_controller->geometry().center().y() - before.center().y()) <= 1);
+
+    // Switching a statistic off while on the watch tab leaves the window alone.
+    QSMUserDefaultsController::setShowLineCountPreference(false);
+    QSMUserDefaultsController::postPreferencesChangedNotification();
+    QTest::qWait(300);
+    QCOMPARE(m_controller->height(), watchHeight);
+
+    m_controller->selectTab(MainAppViewController::TypedTextTab);
+    QTRY_COMPARE(m_controller->height(), m_controller->originalWindowSize().height());
+}
+
+void TestMainAppViewController::windowFitsTheVisibleStatistics()
+{
+    const int original = m_controller->originalWindowSize().height();
+    QCOMPARE(m_controller->height(), original);
+
+    // Seven of eight: still the full height.
+    QSMUserDefaultsController::setShowParagraphCountPreference(false);
+    QSMUserDefaultsController::postPreferencesChangedNotification();
+    QTRY_COMPARE(m_controller->tallierViewController()->visibleTextfieldsForLayout().size(), 7);
+    QTest::qWait(300);
+    QCOMPARE(m_controller->height(), original);
+
+    // Five: the window ends 10 points under the last visible label.
+    QSMUserDefaultsController::setShowSentencesCountPreference(false);
+    QSMUserDefaultsController::setShowLineCountPreference(false);
+    QSMUserDefaultsController::postPreferencesChangedNotification();
+    QTRY_COMPARE(m_controller->tallierViewController()->visibleTextfieldsForLayout().size(), 5);
+    const double lastY = QSMBottomUpGeometry::frameOrigin(
+                             m_controller->tallierViewController()->visibleTextfieldsForLayout().last())
+                             .y();
+    QVERIFY(lastY > 10);
+    QTRY_COMPARE(m_controller->height(), int(original + 10 - lastY));
+}
+
+void TestMainAppViewController::touchBarMirrorsTheTabs()
+{
+    const std::unique_ptr<QSMTouchBar> bar = m_controller->makeTouchBar();
+    QCOMPARE(bar->customizationIdentifier(), QStringLiteral("com.qsm.mainappvc.touchbar.id"));
+    QCOMPARE(bar->defaultItemIdentifiers().first(), QStringLiteral("com.qsm.tabview.touchbar.item.id"));
+    QCOMPARE(bar->defaultItemIdentifiers(), bar->customizationAllowedItemIdentifiers());
+    QVERIFY(!bar->itemForIdentifier(QStringLiteral("another.item")));
+
+    const auto item = bar->itemForIdentifier(QStringLiteral("com.qsm.tabview.touchbar.item.id"));
+    QVERIFY(item);
+    auto *control = qobject_cast<QSMSegmentedControl *>(item->view());
+    QVERIFY(control);
+    QCOMPARE(control, m_controller->tabViewTouchBarItemSegmentedControl());
+    QCOMPARE(control->segmentCount(), m_controller->tabView()->count());
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    QCOMPARE(control->selectedSegment(), int(MainAppViewController::DocumentTab));
+    control->setSelectedSegment(MainAppViewController::TypedTextTab);
+    m_controller->tabViewTouchBarItemSegmentedControlAction();
+    QCOMPARE(m_controller->tabView()->currentIndex(), int(MainAppViewController::TypedTextTab));
+}
+
+void TestMainAppViewController::droppedDocumentIsCountedByTheService()
+{
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    loadDocument(m_notes);
+    QVERIFY(m_controller->progressWindow()->isVisible());
+    QVERIFY(m_controller->progressWindow()->isAnimating());
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->saveStatsOfDraggedInFileButton()->isVisible(), 30000);
+    const TallierModel &model = m_controller->tallierViewController()->tallier();
+    QCOMPARE(model.numberOfWords, quint64(11));
+    QCOMPARE(model.numberOfSentences, quint64(2));
+    QVERIFY(!m_controller->progressWindow()->isVisible());
+    QVERIFY(!m_controller->chooseTextFilesButton()->isVisible());
+    QCOMPARE(m_controller->dragAndDropTextFileView()->titleString(), QStringLiteral("notes.txt"));
+    QVERIFY(m_controller->currentAttributedStringFromFile());
+
+    // Back on the document tab after typing, the stored text is counted again in process.
+    m_controller->selectTab(MainAppViewController::TypedTextTab);
+    QTRY_COMPARE(model.numberOfWords, quint64(0));
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    QTRY_COMPARE(model.numberOfWords, quint64(11));
+}
+
+void TestMainAppViewController::docxDocumentIsCountedAsAPackage()
+{
+    const QString docx = QStringLiteral(QSM_CORPUS_DIR "/docx/pandoc/headers.docx");
+    if (!QFile::exists(docx))
+        QSKIP("The document corpus is not here.");
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    m_controller->dragAndDropTextFileView()->simulateDraggedInFileURL(QUrl::fromLocalFile(docx));
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->saveStatsOfDraggedInFileButton()->isVisible(), 30000);
+    QVERIFY(m_controller->tallierViewController()->tallier().numberOfWords > 0);
+}
+
+void TestMainAppViewController::unsupportedDocumentShowsTheAlert()
+{
+    const QString broken = QSMAppTestSupport::writeFile(QDir(m_dir.path()), QStringLiteral("broken.pdf"),
+                                                        "%PDF-1.4\nnot really");
+    QSMAppTestSupport::MessageBoxCatcher alerts;
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    loadDocument(broken);
+    QTRY_COMPARE(alerts.texts, QStringList{QStringLiteral("File Type Not Supported")});
+    QCOMPARE(alerts.informativeTexts,
+             QStringList{QStringLiteral("You dragged in a file type that is not supported.")});
+    QTRY_VERIFY(!m_controller->progressWindow()->isVisible());
+    QVERIFY(m_controller->chooseTextFilesButton()->isVisible());
+    QVERIFY(!m_controller->saveStatsOfDraggedInFileButton()->isVisible());
+}
+
+void TestMainAppViewController::clearZeroesTheFigures()
+{
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    loadDocument(m_notes);
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->saveStatsOfDraggedInFileButton()->isVisible(), 30000);
+    m_controller->dragAndDropTextFileView()->clearButton()->click();
+    QTRY_COMPARE(m_controller->tallierViewController()->tallier().numberOfWords, quint64(0));
+    QVERIFY(!m_controller->currentAttributedStringFromFile());
+    QVERIFY(m_controller->chooseTextFilesButton()->isVisible());
+    QVERIFY(!m_controller->saveStatsOfDraggedInFileButton()->isVisible());
+    QCOMPARE(m_controller->dragAndDropTextFileView()->titleString(), QString());
+}
+
+void TestMainAppViewController::stopButtonEndsACountInProgress()
+{
+    TallierViewController *panel = m_controller->tallierViewController();
+    // Press Stop the moment the request leaves, before any reply can come back.
+    connect(panel, &TallierViewController::isAsyncCountOperationInProgressChanged, this,
+            [this](bool inProgress) {
+                if (inProgress)
+                    m_controller->progressWindow()->stopButton()->click();
+            });
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    loadDocument(m_notes);
+    QTRY_VERIFY(!m_controller->progressWindow()->isVisible());
+    QVERIFY(!m_controller->progressWindow()->isAnimating());
+    QVERIFY(!panel->isAsyncCountOperationInProgress());
+    QTest::qWait(1000);
+    QCOMPARE(panel->tallier().numberOfWords, quint64(0));
+    QVERIFY(!m_controller->saveStatsOfDraggedInFileButton()->isVisible());
+    QVERIFY(m_controller->chooseTextFilesButton()->isVisible());
+    QCOMPARE(m_controller->dragAndDropTextFileView()->infoLabel()->text(),
+             QString::fromLatin1(QSMDragAndDropTextFileView::IdleHint));
+}
+
+void TestMainAppViewController::stopButtonDuringTheReadLeavesTheWellIdle()
+{
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    m_controller->dragAndDropTextFileView()->simulateDraggedInFileURL(QUrl::fromLocalFile(m_notes));
+    QVERIFY(m_controller->progressWindow()->isVisible());
+    m_controller->progressWindow()->stopButton()->click();
+    QVERIFY(!m_controller->progressWindow()->isVisible());
+    QTest::qWait(1000);
+    QVERIFY(!m_controller->tallierViewController()->isAsyncCountOperationInProgress());
+    QVERIFY(!m_controller->currentAttributedStringFromFile());
+    QVERIFY(!m_controller->saveStatsOfDraggedInFileButton()->isVisible());
+}
+
+void TestMainAppViewController::exportOfTheCurrentDocument()
+{
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    loadDocument(m_notes);
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->saveStatsOfDraggedInFileButton()->isVisible(), 30000);
+    const TallierViewController *panel = m_controller->tallierViewController();
+
+    m_controller->saveStatsOfDraggedInFileButton()->click();
+    saveThroughPanel(m_dir.path(), QStringLiteral("single"), Accessory::HTMLFormat);
+    const QString htmlPath = QDir(m_dir.path()).filePath(QStringLiteral("single.html"));
+    QTRY_VERIFY(QFile::exists(htmlPath));
+    const QString html = readFile(htmlPath);
+    QCOMPARE(html, panel->htmlRepresentationWithTitle(QStringLiteral("notes.txt"), true));
+    QVERIFY(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
+    QVERIFY(html.contains(QStringLiteral("<strong>notes.txt</strong>")));
+    QVERIFY(html.contains(QStringLiteral("-Word Count: 11")));
+
+    m_controller->saveStatsOfDraggedInFileButton()->click();
+    saveThroughPanel(m_dir.path(), QStringLiteral("single.rtf"), Accessory::RichTextFormat);
+    const QString rtfPath = QDir(m_dir.path()).filePath(QStringLiteral("single.rtf"));
+    QTRY_VERIFY(QFile::exists(rtfPath));
+    QFile rtf(rtfPath);
+    QVERIFY(rtf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = rtf.readAll();
+    QVERIFY(bytes.startsWith("{\\rtf"));
+    const std::optional<QSMAttributedString> text = QSMRTFReader::read(bytes);
+    QVERIFY(text);
+    QVERIFY2(text->string().contains(QStringLiteral("notes.txt")), qPrintable(text->string()));
+    QVERIFY(text->string().contains(QStringLiteral("-Word Count: 11")));
+}
+
+void TestMainAppViewController::severalDroppedDocumentsOpenTheSheetOnce()
+{
+    QSMDragAndDropTextFileView *well = m_controller->dragAndDropTextFileView();
+    const QList<QUrl> urls = {QUrl::fromLocalFile(m_notes), QUrl::fromLocalFile(m_second)};
+    m_controller->dragAndDropTextFileViewDidDragAndDropFileURLs(well, urls);
+    QSMDisplayStatsOfMultipleDocumentsWindowController *sheet =
+        m_controller->multipleDocumentsDisplayStatsWindowController();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->documentsDataArray(), urls);
+    QVERIFY(sheet->window()->isVisible());
+
+    // A second drop while the sheet is open changes nothing.
+    m_controller->dragAndDropTextFileViewDidDragAndDropFileURLs(well, {QUrl::fromLocalFile(m_second)});
+    QCOMPARE(m_controller->multipleDocumentsDisplayStatsWindowController(), sheet);
+    QCOMPARE(sheet->documentsDataArray().size(), 2);
+
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->grandTotalCell() != nullptr, 30000);
+    QPointer<QWidget> sheetWindow(sheet->window());
+    sheet->backButton()->click();
+    QVERIFY(!m_controller->multipleDocumentsDisplayStatsWindowController());
+    QTRY_VERIFY(!sheetWindow);
+}
+
+QTEST_MAIN(TestMainAppViewController)
+#include "tst_main_app_view_controller.moc"
