@@ -1,0 +1,102 @@
+#include "QSMDocxMetaData.h"
+#include "QSMDocxTextReader.h"
+
+#include <QLoggingCategory>
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+// Two kinds of input. Bytes that start like a ZIP archive are read as a DOCX package, which puts
+// the archive reading and the size limits under test. Anything else becomes the main document part
+// of a package made here (after a NUL, the rest is the styles part), so that the XML readers see
+// mutated XML instead of archives whose checksums no longer match.
+namespace {
+
+QByteArray packageWithParts(const QByteArray &document, const QByteArray &styles)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    const auto add = [archive](const char *name, const QByteArray &bytes) {
+        zip_source_t *part = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        const zip_int64_t index = zip_file_add(archive, name, part, 0);
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    };
+    add("word/document.xml", document);
+    if (!styles.isNull())
+        add("word/styles.xml", styles);
+    zip_close(archive);
+
+    QByteArray package;
+    zip_stat_t stat;
+    if (zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0) {
+        package.resize(qsizetype(stat.size));
+        zip_source_read(buffer, package.data(), stat.size);
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return package;
+}
+
+void checkText(const QSMAttributedString &text)
+{
+    for (const auto &range : text.characterFormats()) {
+        if (range.start < 0 || range.length <= 0 || range.start + range.length > text.length()) {
+            std::fprintf(stderr, "character format outside the text\n");
+            std::abort();
+        }
+    }
+    for (const auto &paragraph : text.paragraphFormats()) {
+        if (paragraph.start < 0 || paragraph.start > text.length()) {
+            std::fprintf(stderr, "paragraph format outside the text\n");
+            std::abort();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QByteArray package = bytes;
+    if (!bytes.startsWith("PK")) {
+        const qsizetype separator = bytes.indexOf('\0');
+        package = separator < 0 ? packageWithParts(bytes, {})
+                                : packageWithParts(bytes.left(separator), bytes.mid(separator + 1));
+        QString error;
+        if (const auto document = QSMDocxMetaData::parseMainDocumentXML(
+                bytes.left(separator < 0 ? bytes.size() : separator), &error)) {
+            for (const QSMDocxElement &body : document->elementsForName(u"w:body")) {
+                for (const QSMDocxElement &paragraph : body.elementsForName(u"w:p")) {
+                    const auto runs = QSMDocxMetaData::getAllRunsForParagraphElement(paragraph);
+                    if (!QSMDocxMetaData::doRunElementsHaveText(runs) &&
+                        !QSMDocxMetaData::allTextForRuns(runs).isEmpty()) {
+                        std::fprintf(stderr, "runs without text gave text\n");
+                        std::abort();
+                    }
+                }
+            }
+        }
+    }
+    QString error;
+    const auto text = QSMDocxTextReader::attributedStringFromDocxData(package, &error);
+    if (text)
+        checkText(*text);
+    else if (error.isEmpty()) {
+        std::fprintf(stderr, "no text and no error\n");
+        std::abort();
+    }
+    return 0;
+}
