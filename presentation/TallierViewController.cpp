@@ -40,12 +40,9 @@ QByteArray contentsOfDocxFile(const QUrl &url)
                    qUtf8Printable(file.errorString()));
         return {};
     }
-    if (file.size() > TallierServiceProtocol::MaximumDataSize) {
-        qCCritical(qsmPresentationLog, "The DOCX file %s is too large to be counted.",
-                   qUtf8Printable(url.toString()));
-        return {};
-    }
-    return file.readAll();
+    // Larger files cannot travel to the service; reading the first byte too many is enough to
+    // refuse them when they are sent.
+    return file.read(TallierServiceProtocol::MaximumDataSize + 1);
 }
 
 } // namespace
@@ -209,6 +206,13 @@ void TallierViewController::sendRequest(quint64 requestId, Request request, cons
     // A request stopped while its data was being made ends here, silently.
     if (!m_connectionToTallierService || requestId != m_currentRequestId)
         return;
+    if (data.size() > TallierServiceProtocol::MaximumDataSize) {
+        finishRequest(requestId, std::nullopt,
+                      QStringLiteral("The document is too large to be counted: more than %1 bytes.")
+                          .arg(TallierServiceProtocol::MaximumDataSize),
+                      completion);
+        return;
+    }
     QPointer<TallierViewController> weakSelf(this);
     auto handler = [weakSelf, requestId, completion = std::move(completion)](
                        const std::optional<QSMTallierStats> &stats, const QString &error) {

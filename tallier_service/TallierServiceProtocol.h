@@ -16,8 +16,9 @@ inline constexpr auto CountWordsForDocX = "countWordsForDocX";
 inline constexpr auto UnreadableDataError = "Inkhollow.TallierService.Error.UnreadableData";
 inline constexpr auto DataTooLargeError = "Inkhollow.TallierService.Error.DataTooLarge";
 
-// The largest document either side accepts.
-inline constexpr qint64 MaximumDataSize = 256LL * 1024 * 1024;
+// The largest document either side accepts: the longest byte array a D-Bus message can carry
+// (libdbus aborts the sending program on a longer one).
+inline constexpr qint64 MaximumDataSize = 64LL * 1024 * 1024;
 
 // The program that provides the service; clients start it from their own directory when the bus
 // cannot activate it.

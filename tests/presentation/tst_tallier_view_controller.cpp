@@ -3,6 +3,7 @@
 #include "QSMRTFReader.h"
 #include "QSMTestSupport.h"
 #include "QSMUserDefaultsController.h"
+#include "TallierServiceProtocol.h"
 #include "TallierViewController.h"
 
 #include <QFont>
@@ -345,6 +346,23 @@ private Q_SLOTS:
                                            [&] { ++completions; });
         QTRY_COMPARE(m_service->requests.size(), 2);
         QVERIFY(m_service->requests.at(1).data.isEmpty());
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("could not count the document")));
+        m_service->fail(1, QStringLiteral("empty"));
+        QTRY_VERIFY(!panel->isAsyncCountOperationInProgress());
+
+        // A file larger than a bus message can carry is refused without a request.
+        QFile large(dir.filePath(QStringLiteral("Large.docx")));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(TallierServiceProtocol::MaximumDataSize + 1));
+        large.close();
+        QSignalSpy failed(panel.get(), &TallierViewController::asyncCountOperationFailed);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("too large to be counted")));
+        panel->asyncUpdateStatsDocXFileURL(QUrl::fromLocalFile(large.fileName()), [&] { ++completions; });
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(!panel->isAsyncCountOperationInProgress());
+        QCOMPARE(m_service->requests.size(), 2);
+        QCOMPARE(completions, 1);
     }
 
     void failuresEndTheRequestWithoutCompletion()
