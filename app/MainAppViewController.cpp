@@ -211,8 +211,21 @@ void MainAppViewController::performMiniaturize()
 
 void MainAppViewController::textDidChange()
 {
-    m_tallierViewController->updateStatsWithAttributedString(
-        QSMAttributedString::fromTextDocument(*m_textView->document()));
+    // Edits that arrive together (a held key, a burst of typing) are counted once, with the text
+    // as it stands when the event loop comes round; a count meant for the typed text never lands
+    // on another tab.
+    if (m_typedTextCountPending)
+        return;
+    m_typedTextCountPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_typedTextCountPending = false;
+            if (m_tabView->currentIndex() == TypedTextTab)
+                m_tallierViewController->updateStatsWithAttributedString(
+                    QSMAttributedString::fromTextDocument(*m_textView->document()));
+        },
+        Qt::QueuedConnection);
 }
 
 void MainAppViewController::selectTab(int index)

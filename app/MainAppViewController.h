@@ -153,6 +153,7 @@ private:
     std::unique_ptr<QSMTouchBar> m_touchBar;
     std::unique_ptr<QSMCustomTouchBarItem> m_tabViewTouchBarItem;
     bool m_firstViewDidAppear = true;
+    bool m_typedTextCountPending = false;
     std::unique_ptr<QSMDisplayStatsOfMultipleDocumentsWindowController>
         m_multipleDocumentsDisplayStatsWindowController;
     QPointer<QPushButton> m_chooseTextFilesButton;

@@ -137,6 +137,14 @@ void TestMainAppViewController::typingUpdatesTheFiguresAfterTheEvent()
 
     QTest::keyClick(m_controller->textView(), Qt::Key_Backspace, Qt::ControlModifier);
     QTRY_COMPARE(panel->tallier().numberOfWords, quint64(2));
+
+    // An edit followed at once by a switch to the document tab leaves that tab's figures alone.
+    QTest::keyClicks(m_controller->textView(), QStringLiteral(" again"));
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    QTest::qWait(100);
+    QCOMPARE(panel->tallier().numberOfWords, quint64(0));
+    m_controller->selectTab(MainAppViewController::TypedTextTab);
+    QTRY_COMPARE(panel->tallier().numberOfWords, quint64(3));
 }
 
 void TestMainAppViewController::tabsRecountAndResizeTheWindow()
