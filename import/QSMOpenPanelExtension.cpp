@@ -1,7 +1,10 @@
 #include "QSMOpenPanelExtension.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeDatabase>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +26,27 @@ QStringList textPatterns()
     return patterns;
 }
 
+// RTFD documents are folders: choosing one opens it as a document instead of entering it.
+class DocumentOpenPanel : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        const bool onlyRTFDFolders =
+            !chosen.isEmpty() && std::all_of(chosen.cbegin(), chosen.cend(), [](const QString &path) {
+                const QFileInfo info(path);
+                return info.isDir() && info.suffix().compare(u"rtfd", Qt::CaseInsensitive) == 0;
+            });
+        if (onlyRTFDFolders)
+            QDialog::accept();
+        else
+            QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 namespace QSMExtension {
@@ -43,7 +67,7 @@ QStringList openPanelNameFilters()
 
 QFileDialog *openPanelForTextFilesAllowMultipleSelection(bool allowMultipleSelection, QWidget *parent)
 {
-    auto *dialog = new QFileDialog(parent);
+    auto *dialog = new DocumentOpenPanel(parent);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(allowMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

@@ -200,6 +200,13 @@ private slots:
             QVERIFY2(filters[3].contains(QLatin1StringView(pattern)), pattern);
         QVERIFY(!filters[3].contains(u"*.pdf"));
         QVERIFY(filters[4].contains(u"*.docx"));
+        // An RTFD folder is chosen as a document, not entered.
+        single->setDirectory(m_dir.path());
+        single->selectFile(m_dir.filePath(QStringLiteral("Pack.rtfd")));
+        QVERIFY(QMetaObject::invokeMethod(single.get(), "accept"));
+        QCOMPARE(single->result(), int(QDialog::Accepted));
+        QCOMPARE(single->selectedFiles(), QStringList{m_dir.filePath(QStringLiteral("Pack.rtfd"))});
+
         for (const QString &filter : filters.mid(1)) {
             const QString patterns = filter.section(u'(', 1).chopped(1);
             for (const QString &pattern : patterns.split(u' '))
