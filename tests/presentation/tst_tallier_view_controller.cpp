@@ -324,7 +324,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("Essay.docx"));
-        const QByteArray bytes("PK\x03\x04 not really a package", 29);
+        const QByteArray bytes = QByteArray("PK\x03\x04") + " not really a package";
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
