@@ -59,6 +59,9 @@ std::optional<QUrl> QSMDocXUnzipper::createTemporaryWorkingDirectoryError(QStrin
 
 void QSMDocXUnzipper::unzipDocXFile(const QUrl &docxFileURL)
 {
+    // A second package replaces the first one's directory.
+    cleanUpAndInvalidateInstance();
+    m_documentXMLURL = m_fontTableXMLURL = m_documentInfoXMLURL = QUrl();
     m_originalUnzippedDocXFileURL = docxFileURL;
 
     QString error;

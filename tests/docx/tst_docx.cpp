@@ -537,6 +537,8 @@ private slots:
         {
             QSMDocXUnzipper unzipper;
             unzipper.unzipDocXFile(QUrl::fromLocalFile(path));
+            // Using an unzipper again replaces its directory.
+            unzipper.unzipDocXFile(QUrl::fromLocalFile(path));
             const QString parent = unzipper.parentDirectoryForCleanUp().toLocalFile();
             QCOMPARE(QFileInfo(parent).absolutePath(), QDir::tempPath());
             const QFileDevice::Permissions permissions = QFileInfo(parent).permissions();
