@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -41,6 +42,11 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
     m_mainAppViewController = new MainAppViewController;
     m_window->setCentralWidget(m_mainAppViewController);
     buildMenus();
+    // The window opens at its full size in the middle of the screen, then fits its statistics.
+    const QSize size = m_mainAppViewController->originalWindowSize();
+    m_window->resize(size);
+    if (const QScreen *screen = m_window->screen())
+        m_window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
     m_mainAppViewController->restoreWindowSize();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

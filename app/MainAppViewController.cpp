@@ -492,6 +492,10 @@ void MainAppViewController::dragAndDropTextFileViewDidDragAndDropFileURLs(QSMDra
     m_multipleDocumentsDisplayStatsWindowController =
         std::make_unique<QSMDisplayStatsOfMultipleDocumentsWindowController>(urls);
     m_multipleDocumentsDisplayStatsWindowController->setDelegate(this);
+    // The sheet hangs under the top strip and ends a little above the window's bottom edge.
+    QWidget *sheet = m_multipleDocumentsDisplayStatsWindowController->window();
+    const int stripBottom = m_navBar->mapTo(window(), QPoint(0, m_navBar->height())).y();
+    sheet->resize(sheet->width(), qMin(sheet->height(), window()->height() - stripBottom - 6));
     m_multipleDocumentsDisplayStatsWindowController->presentWindowControllerWindowAsSheetWithParentWindow(
         window());
 }

@@ -170,6 +170,7 @@ QSize QSMDisplayStatsOfDocumentTableViewCellController::fittingSize()
 void QSMDisplayStatsOfDocumentTableViewCellController::sizeToFit()
 {
     const QSize size = fittingSize();
+    m_fittedHeight = size.height();
     m_view->resize(size);
 }
 

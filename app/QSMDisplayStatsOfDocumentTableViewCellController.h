@@ -75,6 +75,8 @@ public:
     void count();
     QSize fittingSize();
     void sizeToFit();
+    // The height the row took at its last sizeToFit(); the table may have resized the view since.
+    int fittedHeight() const { return m_fittedHeight; }
     void displayPrepopulatedStats(const QSMTallierStats &stats);
     void makeTitleBold();
     QString htmlRepresentation() const;
@@ -106,4 +108,5 @@ private:
     QPointer<QFrame> m_titleLineSeparatorTop;
     QPointer<QSMView> m_titleBackgroundColorView;
     QString m_title;
+    int m_fittedHeight = 0;
 };

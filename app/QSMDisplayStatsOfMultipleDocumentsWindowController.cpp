@@ -175,7 +175,7 @@ int QSMDisplayStatsOfMultipleDocumentsWindowController::tableViewHeightOfRow(int
 {
     // The row was fitted when it was made; fitting again would shrink it once more.
     QSMDisplayStatsOfDocumentTableViewCellController *cell = cellControllerForRow(row);
-    return cell ? cell->view()->height() : 0;
+    return cell ? cell->fittedHeight() : 0;
 }
 
 std::optional<QString> QSMDisplayStatsOfMultipleDocumentsWindowController::tableViewTitleForHtmlTableRow(
@@ -201,7 +201,13 @@ void QSMDisplayStatsOfMultipleDocumentsWindowController::
     displayStatsCellControllerFinishedCountingWithResults(
         QSMDisplayStatsOfDocumentTableViewCellController *controller, const TallierModel &results)
 {
-    Q_UNUSED(controller);
+    // The row now shows its figures: fit it to them.
+    for (int row = 0; row < int(m_cellViewControllers.size()); ++row) {
+        if (m_cellViewControllers.at(size_t(row)).get() == controller) {
+            controller->sizeToFit();
+            m_tableView->setRowHeight(row, tableViewHeightOfRow(row));
+        }
+    }
     m_statsForCompletedCells.append(results);
     if (m_statsForCompletedCells.size() == m_documentsDataArray.size())
         doAddGrandTotalCell();

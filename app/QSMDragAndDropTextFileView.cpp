@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int ClearButtonMargin = 8;
+constexpr int ClearButtonMargin = 14;
 constexpr int WellInset = 6;
 
 // Only local files take part in a drag; everything else on the pasteboard is ignored.

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,17 +13,25 @@
 
 namespace {
 
+// Position of the dot that starts the extension of the name's last path component, or -1. A
+// leading dot (a hidden file's name) starts no extension.
+qsizetype extensionDot(const QString &name)
+{
+    const qsizetype fileStart = name.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > fileStart ? dot : -1;
+}
+
 QString suffixOf(const QString &name)
 {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot <= 0 ? QString() : name.mid(dot + 1);
+    const qsizetype dot = extensionDot(name);
+    return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
 QString withSuffix(const QString &name, const QString &suffix)
 {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot <= 0 ? name : name.left(dot);
-    return base + QLatin1Char('.') + suffix;
+    const qsizetype dot = extensionDot(name);
+    return (dot < 0 ? name : name.left(dot)) + QLatin1Char('.') + suffix;
 }
 
 QString preferredSuffixOf(const QString &type)
@@ -177,7 +184,7 @@ void QSMExportStatsSavePanelAccessoryViewController::savePanelFileTypeChooserPop
 bool QSMExportStatsSavePanelAccessoryViewController::panelUserEnteredFilename(QSMSavePanel *panel,
                                                                               const QString &filename)
 {
-    const QString suffix = suffixOf(QFileInfo(filename).fileName());
+    const QString suffix = suffixOf(filename);
     const QStringList allowed = panel->allowedFileTypes();
     const QString firstAllowed = allowed.isEmpty() ? QString() : allowed.constFirst();
     if (suffix.compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0 ||

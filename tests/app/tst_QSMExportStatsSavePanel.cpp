@@ -86,6 +86,10 @@ void TestExportStatsSavePanel::formatChoiceRenamesTheTypedName()
     QCOMPARE(panel->allowedFileTypes().first(), QLatin1String(Accessory::HTMLType));
     selectFormat(*accessory, Accessory::RichTextFormat);
     QCOMPARE(panel->nameFieldStringValue(), QStringLiteral("stats.rtf"));
+    // Only the file name's extension counts, not a dot in a folder name.
+    panel->setNameFieldStringValue(QStringLiteral("/tmp/drafts.v2/stats"));
+    selectFormat(*accessory, Accessory::HTMLFormat);
+    QCOMPARE(panel->nameFieldStringValue(), QStringLiteral("/tmp/drafts.v2/stats.html"));
     panel->reject();
     QTRY_VERIFY(!alive);
 }
@@ -104,6 +108,8 @@ void TestExportStatsSavePanel::confirmedNames_data()
     QTest::newRow("html name while RTF chosen")
         << qint64(0) << QStringLiteral("stats.html") << true << qint64(1);
     QTest::newRow("txt refused") << qint64(1) << QStringLiteral("stats.txt") << false << qint64(1);
+    QTest::newRow("dot in a folder only")
+        << qint64(1) << QStringLiteral("/tmp/a.rtf/stats") << true << qint64(1);
 }
 
 void TestExportStatsSavePanel::confirmedNames()

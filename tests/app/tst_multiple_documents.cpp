@@ -101,6 +101,9 @@ void TestMultipleDocuments::totalRowSumsEveryStatistic()
                  sheet->cellViewControllers().at(size_t(row))->view());
     }
     QCOMPARE(sheet->tableView()->cellWidget(3, 0), sheet->grandTotalCell()->view());
+    // Every row is as tall as its fitted statistics, the total row too.
+    QVERIFY(sheet->tableView()->rowHeight(0) > 100);
+    QCOMPARE(sheet->tableView()->rowHeight(3), sheet->tableView()->rowHeight(0));
     QCOMPARE(sheet->grandTotalCell()->title(), QStringLiteral("Total of all documents"));
 
     QSMTallierStats sum;
