@@ -138,7 +138,7 @@ void BM_DocxFiguresInFull(benchmark::State &state)
     state.counters["hard_breaks"] = double(figures.numberOfHardLineBreaks);
     reportPeakMemory(state);
 }
-BENCHMARK(BM_DocxFiguresInFull)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DocxFiguresInFull)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
