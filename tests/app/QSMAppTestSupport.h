@@ -1,6 +1,5 @@
 #pragma once
 
-#include "TallierServiceProtocol.h"
 #include "TallierViewController.h"
 
 #include <QApplication>
@@ -71,8 +70,9 @@ private:
     QTimer m_timer;
 };
 
-// Starts the counting service from beside the test program unless the bus already has it. Started
-// here, its output goes nowhere, so it does not hold the test runner's pipes open while it idles.
+#ifdef QSM_TALLIER_SERVICE_PROGRAM
+// Starts the counting service of the build unless the bus already has it. Started here, its output
+// goes nowhere, so it does not hold the test runner's pipes open while it idles.
 inline bool ensureTallierService()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -82,8 +82,7 @@ inline bool ensureTallierService()
     if (bus.interface()->isServiceRegistered(name))
         return true;
     QProcess service;
-    service.setProgram(QDir(QCoreApplication::applicationDirPath())
-                           .filePath(QString::fromLatin1(TallierServiceProtocol::ProgramName)));
+    service.setProgram(QStringLiteral(QSM_TALLIER_SERVICE_PROGRAM));
     service.setArguments(
         {QStringLiteral("--name"), name, QStringLiteral("--idle-timeout"), QStringLiteral("30")});
     service.setStandardInputFile(QProcess::nullDevice());
@@ -93,5 +92,6 @@ inline bool ensureTallierService()
         return false;
     return QTest::qWaitFor([&] { return bus.interface()->isServiceRegistered(name).value(); }, 10000);
 }
+#endif
 
 } // namespace QSMAppTestSupport
