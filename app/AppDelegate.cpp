@@ -58,7 +58,10 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 
 AppDelegate::~AppDelegate()
 {
-    delete m_window.data();
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        delete m_window.data();
+    }
 }
 
 void AppDelegate::buildMenus()
@@ -219,10 +222,11 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window) {
-        if (event->type() == QEvent::Close)
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Close || type == QEvent::WindowStateChange) && watched == m_window) {
+        if (type == QEvent::Close)
             windowWillClose();
-        else if (event->type() == QEvent::WindowStateChange && m_window->isMinimized())
+        else if (m_window->isMinimized())
             windowDidMiniaturize();
     }
     return QObject::eventFilter(watched, event);
