@@ -401,6 +401,7 @@ void MainAppViewController::endProgressSheet()
 {
     m_progressWindow->stopAnimation();
     m_progressWindow->hide();
+    window()->activateWindow();
 }
 
 void MainAppViewController::setSaveStatsButtonVisible(bool visible)
@@ -504,6 +505,7 @@ void MainAppViewController::displayStatsOfMultipleDocumentsWindowControllerDidFi
     QSMDisplayStatsOfMultipleDocumentsWindowController *controller)
 {
     controller->endWindowControllerWindowAsSheetPresentation();
+    window()->activateWindow();
     // The controller is still running the action that reported the end; release it afterwards.
     if (m_multipleDocumentsDisplayStatsWindowController.get() == controller)
         m_multipleDocumentsDisplayStatsWindowController.release()->deleteLater();

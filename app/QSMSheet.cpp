@@ -2,8 +2,6 @@
 
 #include <QDialog>
 #include <QMainWindow>
-#include <QObject>
-#include <QPointer>
 #include <QVariant>
 
 namespace {
@@ -50,10 +48,13 @@ void begin(QWidget *sheet, QWidget *window)
     if (QSMSheetPositioningDelegate *delegate = positioningDelegate(window))
         rect = delegate->windowWillPositionSheet(window, sheet, rect);
     sheet->move(rect.topLeft());
-    if (auto *dialog = qobject_cast<QDialog *>(sheet))
+    if (auto *dialog = qobject_cast<QDialog *>(sheet)) {
+        // Keys go back to the window once its sheet is done.
+        QObject::connect(dialog, &QDialog::finished, window, [window] { window->activateWindow(); });
         dialog->open();
-    else
+    } else {
         sheet->show();
+    }
 }
 
 } // namespace QSMSheet
