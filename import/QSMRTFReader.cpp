@@ -297,6 +297,7 @@ private:
 
     QSMAttributedString m_result;
     qsizetype m_paragraphStart = 0;
+    QTextBlockFormat m_lastTextParagraphFormat;
 };
 
 QSMAttributedString Parser::run()
@@ -345,8 +346,10 @@ QSMAttributedString Parser::run()
     if (!m_groups.empty() && m_groups.back().destination == Destination::FontTable)
         finishFontEntry();
     flushText();
+    // The last paragraph may end without \par, after the groups that set its format have closed:
+    // it keeps the format its text was written in.
     if (m_result.length() > m_paragraphStart)
-        m_result.setParagraphFormat(m_paragraphStart, blockFormat());
+        m_result.setParagraphFormat(m_paragraphStart, m_lastTextParagraphFormat);
     return std::move(m_result);
 }
 
@@ -703,6 +706,7 @@ void Parser::flushText()
 void Parser::appendText(const QString &text)
 {
     m_result.append(text, characterFormat());
+    m_lastTextParagraphFormat = blockFormat();
 }
 
 void Parser::breakParagraph()

@@ -173,6 +173,12 @@ void TestRTFReader::readsFormats()
     QCOMPARE(second.leftMargin(), 0.0);
     QCOMPARE(second.alignment(), Qt::Alignment(Qt::AlignHCenter));
     QVERIFY(!(result->paragraphFormatAt(text.indexOf(u"left")).alignment() & Qt::AlignHCenter));
+
+    // A last paragraph without \par keeps the format of its text after its group has closed.
+    const auto last = QSMRTFReader::read(wrap("First\\par {\\pard\\li1440 Last}"));
+    QVERIFY(last);
+    QCOMPARE(last->paragraphFormatAt(last->string().indexOf(u"Last")).leftMargin(), 72.0);
+    QCOMPARE(last->paragraphFormatAt(0).leftMargin(), 0.0);
 }
 
 void TestRTFReader::toleratesBadInput_data()

@@ -282,9 +282,6 @@ private Q_SLOTS:
         const Answer answer = call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData, rtf);
         QVERIFY2(answer.stats, qPrintable(answer.errorName));
         QCOMPARE(*answer.stats, inProcessFigures(*QSMRTFReader::read(rtf)));
-        QEXPECT_FAIL("margins of the last paragraph",
-                     "QSMRTFReader drops the paragraph format of a last paragraph that has no \\par",
-                     Continue);
         QCOMPARE(*answer.stats, inProcessFigures(string));
     }
 
