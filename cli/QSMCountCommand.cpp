@@ -7,7 +7,6 @@
 #include "QSMURLExtension.h"
 #include "QSMUserDefaultsController.h"
 #include "TallierModel.h"
-#include "TallierStatStringFormatter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,16 +62,10 @@ std::optional<Options> parse(const QStringList &arguments, QString *problem)
 
 QStringList labels(qint64 style, const QSMTallierStats &stats)
 {
-    using F = TallierStatStringFormatter;
-    return {F::formattedWordCountStringForStyle(style, stats.numberOfWords),
-            F::formattedCharacterCountStringForStyle(style, stats.numberOfCharacters),
-            F::formattedCharacterCountIncludingWhitespaceStringForStyle(
-                style, stats.numberOfCharactersIncludingWhitespace),
-            F::formattedSentencesCountStringForStyle(style, stats.numberOfSentences),
-            F::formattedLineCountStringForStyle(style, stats.numberOfLines),
-            F::formattedHardLineBreakCountStringForStyle(style, stats.numberOfHardLineBreaks),
-            F::formattedParagraphCountStringForStyle(style, stats.numberOfParagraphs),
-            F::formattedIndentedParagraphCountStringForStyle(style, stats.numberOfIndentedParagraphs)};
+    TallierModel model;
+    model.setFormattedStringStyle(style);
+    model.updateModelWithPrepopulatedStats(stats);
+    return model.formattedStrings();
 }
 
 // One JSON object on one line, keys in the order of the figures.

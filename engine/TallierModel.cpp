@@ -92,3 +92,15 @@ void TallierModel::doUpdateDisplayStrings()
     numberOfIndentedParagraphsFormattedString =
         F::formattedIndentedParagraphCountStringForStyle(style, numberOfIndentedParagraphs);
 }
+
+QStringList TallierModel::formattedStrings() const
+{
+    return {wordCountFormattedString,
+            characterCountFormattedString,
+            characterCountFormattedStringIncludingWhiteSpace,
+            numberOfSentencesCountFormattedString,
+            numberOfLinesFormattedString,
+            numberOfHardLineBreaksFormattedString,
+            numberOfParagraphsFormattedString,
+            numberOfIndentedParagraphsFormattedString};
+}

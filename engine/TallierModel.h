@@ -6,6 +6,7 @@
 #include "QSMTallierStats.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The eight figures of one text and the eight label strings that show them.
@@ -34,6 +35,8 @@ public:
     void updateModelWithPrepopulatedStats(const QSMTallierStats &stats);
     QSMTallierStats statsRepresentation() const;
     void doUpdateDisplayStrings();
+    // The eight label strings in record order.
+    QStringList formattedStrings() const;
 
     qint64 formattedStringStyle() const { return m_formattedStringStyle; }
     void setFormattedStringStyle(qint64 style) { m_formattedStringStyle = style; }

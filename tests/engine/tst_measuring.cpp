@@ -281,33 +281,18 @@ private Q_SLOTS:
         const QSMTallierStats stats{1, 2, 3, 4, 5, 6, 7, 8};
         TallierModel model;
         model.updateModelWithPrepopulatedStats(stats);
-        const QStringList longLabels{model.wordCountFormattedString,
-                                     model.characterCountFormattedString,
-                                     model.characterCountFormattedStringIncludingWhiteSpace,
-                                     model.numberOfSentencesCountFormattedString,
-                                     model.numberOfLinesFormattedString,
-                                     model.numberOfHardLineBreaksFormattedString,
-                                     model.numberOfParagraphsFormattedString,
-                                     model.numberOfIndentedParagraphsFormattedString};
-        QCOMPARE(longLabels,
+        QCOMPARE(model.formattedStrings(),
                  QStringList({u"\u2022Word Count: 1"_qs, u"\u2022Character Count: 2"_qs,
                               u"\u2022Including Whitespace Count: 3"_qs, u"\u2022Sentence Count: 4"_qs,
                               u"\u2022Line Count: 5"_qs, u"\u2022Hard Line Break Count: 6"_qs,
                               u"\u2022Paragraph Count: 7"_qs, u"\u2022Indented Paragraph Count: 8"_qs}));
         model.setFormattedStringStyle(TallierModel::ShortStyle);
         model.doUpdateDisplayStrings();
-        const QStringList shortLabels{model.wordCountFormattedString,
-                                      model.characterCountFormattedString,
-                                      model.characterCountFormattedStringIncludingWhiteSpace,
-                                      model.numberOfSentencesCountFormattedString,
-                                      model.numberOfLinesFormattedString,
-                                      model.numberOfHardLineBreaksFormattedString,
-                                      model.numberOfParagraphsFormattedString,
-                                      model.numberOfIndentedParagraphsFormattedString};
-        QCOMPARE(shortLabels, QStringList({u"\u2022Words: 1"_qs, u"\u2022Characters: 2"_qs,
-                                           u"\u2022Chars (+Whitespace): 3"_qs, u"\u2022Sentences: 4"_qs,
-                                           u"\u2022Lines: 5"_qs, u"\u2022Lines (Hard Break): 6"_qs,
-                                           u"\u2022Paragraphs: 7"_qs, u"\u2022Indented Paragraphs: 8"_qs}));
+        QCOMPARE(
+            model.formattedStrings(),
+            QStringList({u"\u2022Words: 1"_qs, u"\u2022Characters: 2"_qs, u"\u2022Chars (+Whitespace): 3"_qs,
+                         u"\u2022Sentences: 4"_qs, u"\u2022Lines: 5"_qs, u"\u2022Lines (Hard Break): 6"_qs,
+                         u"\u2022Paragraphs: 7"_qs, u"\u2022Indented Paragraphs: 8"_qs}));
     }
 };
 
