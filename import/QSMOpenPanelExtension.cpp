@@ -69,6 +69,8 @@ QFileDialog *openPanelForTextFilesAllowMultipleSelection(bool allowMultipleSelec
 {
     auto *dialog = new DocumentOpenPanel(parent);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // The text filter covers every text type there is; its list of patterns would fill the screen.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(allowMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilters(openPanelNameFilters());
