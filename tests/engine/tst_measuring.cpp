@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontInfo>
+#include <QImage>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
@@ -31,10 +32,14 @@ private:
         return list.join(u' ');
     }
 
-    // Lines of the text at the given width, laid out by Qt alone, for comparison.
+    // Lines of the text at the given width, laid out by Qt alone on a page of 72 dots per inch,
+    // for comparison.
     static int qtLines(const QString &text, const QFont &font, double width)
     {
-        QTextLayout layout(text, font, QSMLineMeasurer::layoutDevice());
+        QImage page(1, 1, QImage::Format_RGB32);
+        page.setDotsPerMeterX(2835);
+        page.setDotsPerMeterY(2835);
+        QTextLayout layout(text, font, &page);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
