@@ -3,6 +3,9 @@
 #include <cups/cups.h>
 #include <cups/pwg.h>
 
+#include <QElapsedTimer>
+#include <QMutex>
+
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -110,34 +113,69 @@ const QList<QSMPaperInfo> &builtInPapers()
     return papers;
 }
 
+namespace {
+
+// What the printing system says, read from CUPS.
+struct PrinterPapers
+{
+    QList<QSMPaperInfo> papers;
+    std::optional<QSMPaperInfo> defaultPaper;
+};
+
+PrinterPapers readPrinterPapers()
+{
+    PrinterPapers result;
+    if (const auto destination = DefaultDestination::open()) {
+        const int count =
+            cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0);
+        for (int i = 0; i < count; ++i) {
+            cups_size_t size;
+            if (cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(),
+                                        i, 0, &size))
+                result.papers.append(paperFromCupsSize(size));
+        }
+        cups_size_t size;
+        if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0,
+                                    &size))
+            result.defaultPaper = paperFromCupsSize(size);
+    }
+    if (result.papers.isEmpty())
+        result.papers = builtInPapers();
+    if (!result.defaultPaper)
+        result.defaultPaper = localePaper();
+    if (!result.defaultPaper)
+        result.defaultPaper = builtInPaperNamed(QStringLiteral("Letter"));
+    return result;
+}
+
+// Asking CUPS takes milliseconds (a request to the scheduler), and every count measures lines on the
+// current paper; while a writer types, one answer serves the counts of a short while. A change of
+// printer shows within that time.
+constexpr qint64 kPrinterAnswerLifetimeMs = 2000;
+
+PrinterPapers printerPapers()
+{
+    static QMutex lock;
+    static QElapsedTimer age;
+    static PrinterPapers answer;
+    QMutexLocker locker(&lock);
+    if (!age.isValid() || age.elapsed() > kPrinterAnswerLifetimeMs) {
+        answer = readPrinterPapers();
+        age.start();
+    }
+    return answer;
+}
+
+} // namespace
+
 QList<QSMPaperInfo> currentPrinterPaperList()
 {
-    const auto destination = DefaultDestination::open();
-    if (!destination)
-        return builtInPapers();
-    QList<QSMPaperInfo> papers;
-    const int count =
-        cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0);
-    for (int i = 0; i < count; ++i) {
-        cups_size_t size;
-        if (cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), i, 0,
-                                    &size))
-            papers.append(paperFromCupsSize(size));
-    }
-    return papers.isEmpty() ? builtInPapers() : papers;
+    return printerPapers().papers;
 }
 
 std::optional<QSMPaperInfo> defaultPaper()
 {
-    if (const auto destination = DefaultDestination::open()) {
-        cups_size_t size;
-        if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0,
-                                    &size))
-            return paperFromCupsSize(size);
-    }
-    if (const auto paper = localePaper())
-        return paper;
-    return builtInPaperNamed(QStringLiteral("Letter"));
+    return printerPapers().defaultPaper;
 }
 
 } // namespace QSMPrintSystem

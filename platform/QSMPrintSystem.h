@@ -19,7 +19,7 @@ struct QSMPaperInfo
 };
 
 // The papers of the default printer through CUPS, or a built-in table of common papers when no
-// printer is available.
+// printer is available. One answer of CUPS serves the lookups of the next two seconds.
 namespace QSMPrintSystem {
 
 // The current printer's papers in the printer's order; the built-in table without a printer.
