@@ -145,7 +145,9 @@ void QSMDisplayStatsOfMultipleDocumentsWindowController::doRelayout()
     // Top-down: the title 10 points under the top edge, the table from just under the strip down
     // to the button bar.
     m_titleLabel->move(int(width * 0.5 - m_titleLabel->width() * 0.5), 10);
-    const int tableTop = int(navBarHeight()) - 7;
+    // The table starts right under the strip: our strip is opaque to its bottom edge, so a table
+    // reaching up under it would lose the top of its first row.
+    const int tableTop = int(navBarHeight());
     m_tableView->setGeometry(0, tableTop, width, height - ButtonBarHeight - tableTop);
     const int buttonY = height - ButtonBarHeight + (ButtonBarHeight - m_backButton->sizeHint().height()) / 2;
     m_backButton->setGeometry(QRect(QPoint(12, buttonY), m_backButton->sizeHint()));
