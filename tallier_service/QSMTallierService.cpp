@@ -12,8 +12,21 @@ QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *paren
     m_workers.setMaxThreadCount(QThread::idealThreadCount());
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(idleTimeoutMilliseconds);
-    connect(&m_idleTimer, &QTimer::timeout, this, &QSMTallierService::idleTimeoutExpired);
+    connect(&m_idleTimer, &QTimer::timeout, this, &QSMTallierService::beginDraining);
     m_idleTimer.start();
+    m_drainTimer.setSingleShot(true);
+    m_drainTimer.setInterval(DrainMilliseconds);
+    connect(&m_drainTimer, &QTimer::timeout, this, [this] {
+        m_draining = true;
+        if (m_requestsRunning == 0)
+            Q_EMIT drained();
+    });
+}
+
+void QSMTallierService::beginDraining()
+{
+    Q_EMIT idleTimeoutExpired();
+    m_drainTimer.start();
 }
 
 QSMTallierService::~QSMTallierService()
@@ -64,6 +77,10 @@ void QSMTallierService::answerFromWorker(const QByteArray &data, Counter counter
 
 void QSMTallierService::requestFinished()
 {
-    if (--m_requestsRunning == 0)
+    if (--m_requestsRunning > 0)
+        return;
+    if (m_draining)
+        Q_EMIT drained();
+    else if (!m_drainTimer.isActive())
         m_idleTimer.start();
 }

@@ -44,6 +44,8 @@ class QSMTallierService : public QObject, protected QDBusContext
                 "  </interface>\n")
 public:
     static constexpr int DefaultIdleTimeoutMilliseconds = 60 * 1000;
+    // After giving up its name, the service still answers what the bus had already sent it.
+    static constexpr int DrainMilliseconds = 2000;
 
     explicit QSMTallierService(int idleTimeoutMilliseconds = DefaultIdleTimeoutMilliseconds,
                                QObject *parent = nullptr);
@@ -54,15 +56,22 @@ public Q_SLOTS:
     Q_SCRIPTABLE void countWordsForDocX(const QByteArray &data);
 
 Q_SIGNALS:
+    // No request for the idle time: the owner gives the bus name up, so that new requests start a
+    // new instance.
     void idleTimeoutExpired();
+    // After that, every request that reached this instance has been answered: it may quit.
+    void drained();
 
 private:
     using Counter = std::function<QSMTallierCounting::Result(const QByteArray &)>;
 
     void answerFromWorker(const QByteArray &data, Counter counter);
     void requestFinished();
+    void beginDraining();
 
     QTimer m_idleTimer;
+    QTimer m_drainTimer;
+    bool m_draining = false;
     int m_requestsRunning = 0;
     // Declared last, so that its destruction waits for the workers before anything else goes.
     QThreadPool m_workers;

@@ -49,10 +49,9 @@ int main(int argc, char *argv[])
     const QString name = parser.value(nameOption);
     // Give the name up first, so that a new request starts a new instance, then answer whatever
     // reached this one before it quits.
-    QObject::connect(&service, &QSMTallierService::idleTimeoutExpired, &app, [&bus, &app, name] {
-        bus.unregisterService(name);
-        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-    });
+    QObject::connect(&service, &QSMTallierService::idleTimeoutExpired, &app,
+                     [&bus, name] { bus.unregisterService(name); });
+    QObject::connect(&service, &QSMTallierService::drained, &app, &QCoreApplication::quit);
     if (!bus.registerObject(QString::fromLatin1(TallierServiceProtocol::ObjectPath), &service,
                             QDBusConnection::ExportScriptableSlots)) {
         std::fprintf(stderr, "Could not register %s: %s\n", TallierServiceProtocol::ObjectPath,

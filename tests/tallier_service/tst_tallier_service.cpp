@@ -462,9 +462,19 @@ private Q_SLOTS:
         QVERIFY(call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
                      QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Once."))), name)
                     .stats);
-        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(name));
-        QTRY_VERIFY_WITH_TIMEOUT(!QDBusConnection::sessionBus().interface()->isServiceRegistered(name),
-                                 10000);
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        QVERIFY(bus->isServiceRegistered(name));
+        const QString instance = bus->serviceOwner(name);
+        QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(name), 10000);
+
+        // A request the bus routed to the instance just before it gave its name up is still
+        // answered: here, one sent to the instance itself right after.
+        const Answer late =
+            call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
+                 QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Late, but answered."))), instance);
+        QVERIFY2(late.stats, qPrintable(late.errorName));
+        QCOMPARE(late.stats->numberOfWords, 3u);
+        QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(instance), 10000);
     }
 
     // Real documents: every one gets an answer, and a count always equals the in-process count.
