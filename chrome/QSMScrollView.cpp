@@ -57,11 +57,6 @@ void QSMScrollView::magnifyToFitRect(const QRectF &rect)
     setMagnification(std::min(area.width() / rect.width(), area.height() / rect.height()));
 }
 
-double QSMScrollView::contentHeight() const
-{
-    return viewport()->height();
-}
-
 void QSMScrollView::wheelEvent(QWheelEvent *event)
 {
     if (m_disableScrolling) {

@@ -29,9 +29,6 @@ public:
     // Magnifies so that the whole rectangle (document coordinates) fits the visible area.
     void magnifyToFitRect(const QRectF &rect);
 
-    // Height of the area through which the document is seen, in view coordinates.
-    double contentHeight() const;
-
 protected:
     void wheelEvent(QWheelEvent *event) override;
 

@@ -33,8 +33,6 @@ public:
     QSMPageTextView *previewTextView() const { return m_previewTextView.get(); }
     FlippedView *wrapperView() const { return m_wrapperView; }
     QSMScrollView *mainScrollView() const { return m_mainScrollView; }
-    // The page's frame in points (fractional; the wrapper's geometry is its rounding).
-    QRectF wrapperFrame() const { return m_wrapperFrame; }
     // The text area's frame on the page, in points.
     QRectF textFrame() const { return m_textFrame; }
 

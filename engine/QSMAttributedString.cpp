@@ -84,18 +84,6 @@ void QSMAttributedString::setParagraphFormat(qsizetype offset, const QTextBlockF
     m_paragraphFormats.append({offset, format});
 }
 
-void QSMAttributedString::setParagraphFormatForCurrentParagraph(const QTextBlockFormat &format)
-{
-    qsizetype start = m_text.size();
-    while (start > 0) {
-        const char16_t c = m_text[start - 1].unicode();
-        if (c == u'\n' || c == u'\r' || c == u'\u2029')
-            break;
-        --start;
-    }
-    setParagraphFormat(start, format);
-}
-
 QSMAttributedString QSMAttributedString::fromTextDocument(const QTextDocument &document)
 {
     QSMAttributedString result;

@@ -47,8 +47,6 @@ public:
     void append(const QSMAttributedString &other);
     // Paragraphs from the offset on (until the next paragraph format) use this format.
     void setParagraphFormat(qsizetype offset, const QTextBlockFormat &format);
-    // The same, from the start of the paragraph that the next appended text belongs to.
-    void setParagraphFormatForCurrentParagraph(const QTextBlockFormat &format);
 
     // Conversions to and from Qt's rich-text document. Blocks become paragraphs separated by LF.
     static QSMAttributedString fromTextDocument(const QTextDocument &document);

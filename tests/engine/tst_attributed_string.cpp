@@ -32,7 +32,7 @@ private Q_SLOTS:
         string.append(u"bold"_qs, bold());
         string.append(u" still bold"_qs, bold());
         string.append(u"\n"_qs);
-        string.setParagraphFormatForCurrentParagraph(indented(36));
+        string.setParagraphFormat(string.length(), indented(36));
         string.append(u"Second"_qs);
         QCOMPARE(string.characterFormats().size(), 1);
         QCOMPARE(string.characterFormats()[0].start, 6);
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QSMAttributedString string(u"Head "_qs);
         string.append(u"strong"_qs, bold());
         string.append(u" tail\n"_qs);
-        string.setParagraphFormatForCurrentParagraph(indented(72));
+        string.setParagraphFormat(string.length(), indented(72));
         string.append(u"Indented"_qs, bold());
         QTextDocument document;
         string.toTextDocument(document);

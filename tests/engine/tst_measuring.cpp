@@ -123,6 +123,12 @@ private Q_SLOTS:
         QCOMPARE(controller.previewTextView()->geometry().x(), 72);
         QCOMPARE(controller.formattedPageSizeInInches(), u"8.5 x 11.0 inches"_qs);
 
+        // The magnified page leaves this much room beside it in the scroll view.
+        view->resize(300, 400);
+        controller.setPreviewContentFrameSize(QSizeF(612, 792), 72, 72);
+        QVERIFY(view->magnification() < 1.0);
+        QCOMPARE(controller.embeddedTextViewOffsetMagnifiedWidth(), 300 - view->magnification() * 612);
+
         controller.setPreviewContentFrameSize(QSizeF(612, 792), 400, 300);
         QCOMPARE(controller.textFrame().x(), 72.0);
         QCOMPARE(controller.textFrame().width(), 468.0);
