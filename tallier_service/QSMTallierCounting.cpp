@@ -76,7 +76,9 @@ QList<QSMAttributedString> piecesOfWholeParagraphs(const QSMAttributedString &st
     qsizetype begin = 0;
     QSMParagraphs::forEach(string.string(), [&](qsizetype, qsizetype paragraphEnd) {
         const qsizetype next =
-            paragraphEnd + QSMParagraphs::terminatorLengthAt(string.string(), paragraphEnd);
+            paragraphEnd < length
+                ? paragraphEnd + QSMParagraphs::terminatorLengthAt(string.string(), paragraphEnd)
+                : length;
         if (next - begin >= pieceLength && next < length) {
             pieces.append(piece(string, begin, next));
             begin = next;
