@@ -38,7 +38,10 @@ bool readBool(const char *name)
     return readValue(name).toBool();
 }
 
-void write(std::initializer_list<std::pair<const char *, QVariant>> values, bool broadcast)
+using Values = QList<std::pair<const char *, QVariant>>;
+
+// Stores the values in order, writes them through at once, and broadcasts when asked.
+void write(const Values &values, bool broadcast)
 {
     {
         QMutexLocker lock(&storeLock());
@@ -71,30 +74,30 @@ void QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch()
 {
     if (readBool(HasAppBeenOpenedKey))
         return;
-    write({{ShowCharacterCountUserDefaultKey, true},
-           {ShowCharacterCountUserDefaultKeyUsingWhitespace, true},
-           {ShowSentencesCountUserDefaultKey, true},
-           {ShowLineCountUserDefaultKey, true},
-           {ShowHardLineBreaksCountUserDefaultKey, true},
-           {ShowParagraphCountUserDefaultKey, true},
-           {ShowHardIndentParagraphCountUserDefaultKey, true},
-           {MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey, 0},
-           {EnforceSentencesEndWithPeriodUserDefaultKey, true},
-           {SayWordCountOutloudOnSaveInWatchFileMode, false}},
-          false);
+    Values values{{ShowCharacterCountUserDefaultKey, true},
+                  {ShowCharacterCountUserDefaultKeyUsingWhitespace, true},
+                  {ShowSentencesCountUserDefaultKey, true},
+                  {ShowLineCountUserDefaultKey, true},
+                  {ShowHardLineBreaksCountUserDefaultKey, true},
+                  {ShowParagraphCountUserDefaultKey, true},
+                  {ShowHardIndentParagraphCountUserDefaultKey, true},
+                  {MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey, 0},
+                  {EnforceSentencesEndWithPeriodUserDefaultKey, true},
+                  {SayWordCountOutloudOnSaveInWatchFileMode, false}};
 
     if (const auto defaultPaper = QSMPrintSystem::defaultPaper()) {
         const QSMPaper paper(*defaultPaper);
         if (const auto name = paper.paperName())
-            write({{PaperNameForPageToLineMeasureUserDefaultsKey, *name}}, false);
-        write({{PaperLeftMarginValueUserDefaultsKey, paper.leftMarginInInches()},
-               {PaperRightMarginValueUserDefaultsKey, paper.rightMarginInInches()}},
-              false);
+            values.append({PaperNameForPageToLineMeasureUserDefaultsKey, *name});
+        values.append({PaperLeftMarginValueUserDefaultsKey, paper.leftMarginInInches()});
+        values.append({PaperRightMarginValueUserDefaultsKey, paper.rightMarginInInches()});
     } else {
         qCCritical(qsmEngineLog, "Error getting default paper name/margins!");
         qCCritical(qsmEngineLog, "%i", -1);
     }
-    write({{HasAppBeenOpenedKey, true}}, false);
+    // The marker goes last: an interrupted first launch is done again at the next one.
+    values.append({HasAppBeenOpenedKey, true});
+    write(values, false);
 }
 
 bool QSMUserDefaultsController::isShowCharacterCountPreferenceOn()
