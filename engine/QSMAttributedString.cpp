@@ -15,6 +15,25 @@ qsizetype terminatorLengthAt(QStringView text, qsizetype index)
 }
 } // namespace QSMParagraphs
 
+namespace {
+
+// Inline objects (images) keep their replacement character but lose the object: laying a document
+// out loads an image straight from the path in its name, which in text from elsewhere can be a
+// pipe or a device that never ends.
+QTextCharFormat withoutObject(QTextCharFormat format)
+{
+    if (format.objectType() == QTextFormat::NoObject && !format.hasProperty(QTextFormat::ImageName))
+        return format;
+    format.setObjectType(QTextFormat::NoObject);
+    format.clearProperty(QTextFormat::ImageName);
+    format.clearProperty(QTextFormat::ImageWidth);
+    format.clearProperty(QTextFormat::ImageHeight);
+    format.clearProperty(QTextFormat::ImageQuality);
+    return format;
+}
+
+} // namespace
+
 QSMAttributedString::QSMAttributedString(const QString &text, const QTextCharFormat &format)
 {
     append(text, format);
@@ -94,7 +113,7 @@ QSMAttributedString QSMAttributedString::fromTextDocument(const QTextDocument &d
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.isValid())
-                result.append(fragment.text(), fragment.charFormat());
+                result.append(fragment.text(), withoutObject(fragment.charFormat()));
         }
     }
     return result;

@@ -1,6 +1,7 @@
 #include "QSMDocumentImporter.h"
 
 #include "QSMDocxTextReader.h"
+#include "QSMHTMLReader.h"
 #include "QSMImportLog.h"
 #include "QSMPlainTextDecoder.h"
 #include "QSMRTFReader.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QTextDocument>
 #include <zip.h>
 
 namespace {
@@ -113,9 +113,7 @@ std::optional<QSMAttributedString> readHtml(const QString &path, const QByteArra
     const auto html = QSMPlainTextDecoder::decode(bytes, &reason);
     if (!html)
         return fail(error, cannotRead(tr("%1: %2").arg(QDir::toNativeSeparators(path), reason)));
-    QTextDocument document;
-    document.setHtml(*html);
-    return QSMAttributedString::fromTextDocument(document);
+    return QSMHTMLReader::read(*html);
 }
 
 std::optional<QSMAttributedString> readDocx(const QString &path, QString *error)

@@ -1,0 +1,23 @@
+#include "QSMHTMLReader.h"
+
+#include <QTextDocument>
+#include <QUrl>
+#include <QVariant>
+
+namespace {
+
+// The HTML parser asks its document for linked style sheets while it reads.
+class QSMDocumentWithoutResources : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return QByteArray(); }
+};
+
+} // namespace
+
+QSMAttributedString QSMHTMLReader::read(const QString &html)
+{
+    QSMDocumentWithoutResources document;
+    document.setHtml(html);
+    return QSMAttributedString::fromTextDocument(document);
+}
