@@ -1,6 +1,7 @@
 #include "MainAppViewController.h"
 
 #include "NavbarImageView.h"
+#include "QSMAlert.h"
 #include "QSMBottomUpGeometry.h"
 #include "QSMDragAndDropTextFileView.h"
 #include "QSMExportStatsSavePanelAccessoryViewController.h"
@@ -9,10 +10,12 @@
 #include "QSMSegmentedControl.h"
 #include "QSMStatsExportWriter.h"
 #include "QSMURLExtension.h"
+#include "QSMWindowGeometry.h"
 #include "TallierViewController.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -20,6 +23,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -123,6 +127,7 @@ void MainAppViewController::buildInterface()
     auto *watchText = new QLabel(tr("Watch a document while you write it in another program: Quillsum "
                                     "recounts it every time you save."),
                                  watchPage);
+    watchText->setObjectName(QStringLiteral("watchText"));
     watchText->setWordWrap(true);
     watchText->setAlignment(Qt::AlignCenter);
     m_selectAFileToWatchButton = new QPushButton(tr("Select a File to Watch…"), watchPage);
@@ -150,6 +155,20 @@ void MainAppViewController::buildInterface()
             &MainAppViewController::stopAsyncOperationButtonAction);
 
     connect(m_textView, &QTextEdit::textChanged, this, &MainAppViewController::textDidChange);
+    connect(m_tallierViewController, &TallierViewController::asyncCountOperationFailed, this,
+            &MainAppViewController::asyncCountOperationFailed);
+    setAccessibleNames();
+}
+
+void MainAppViewController::setAccessibleNames()
+{
+    m_navBar->setAccessibleName(tr("Quillsum"));
+    m_settingsButton->setAccessibleName(tr("Settings"));
+    m_tabView->setAccessibleName(tr("Text, document or watch"));
+    m_textView->setAccessibleName(tr("Text to count"));
+    m_dragAndDropTextFileView->setAccessibleName(tr("Document drop area"));
+    m_tallierViewController->view()->setAccessibleName(tr("Statistics"));
+    m_progressWindow->setAccessibleName(tr("Counting the document"));
 }
 
 void MainAppViewController::viewDidLoad()
@@ -171,16 +190,38 @@ void MainAppViewController::viewDidAppear()
         return;
     m_firstViewDidAppear = false;
     QSMSheet::setPositioningDelegate(window(), this);
+    window()->installEventFilter(this);
     m_touchBar = makeTouchBar();
     m_tabViewTouchBarItem = m_touchBar->itemForIdentifier(QString::fromLatin1(TabViewTouchBarItemIdentifier));
     if (QWidget *control = m_tabViewTouchBarItem ? m_tabViewTouchBarItem->view() : nullptr) {
         control->setParent(m_navBar);
         control->adjustSize();
         control->move((ContentWidth - control->width()) / 2, (NavBarHeight - control->height()) / 2);
+        control->setAccessibleName(tr("Tabs"));
         control->show();
     }
     m_textView->setFocus();
     restoreWindowSize();
+}
+
+bool MainAppViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the window, like quitting, stops a count in progress: the window must close whatever
+    // the service does.
+    if (watched == window() && watched != this && event->type() == QEvent::Close && m_documentLoadInProgress)
+        stopAsyncOperationButtonAction();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainAppViewController::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Until it is placed in its window the view is its own window and takes that window's size
+    // rules; once placed, its window's rules hold and the view follows the window.
+    if (event->type() == QEvent::ParentChange && !isWindow()) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
 }
 
 void MainAppViewController::mousePressEvent(QMouseEvent *event)
@@ -230,6 +271,9 @@ void MainAppViewController::textDidChange()
 
 void MainAppViewController::selectTab(int index)
 {
+    // The tabs stay as they are while a document is counted for the document tab.
+    if (m_documentLoadInProgress)
+        return;
     m_tabView->setCurrentIndex(index);
 }
 
@@ -240,7 +284,17 @@ void MainAppViewController::tabViewDidSelectTabViewItem(int index)
             QSMAttributedString::fromTextDocument(*m_textView->document()));
         restoreWindowSize();
     } else if (index == DocumentTab) {
-        m_tallierViewController->updateStatsWithAttributedString(m_currentAttributedStringFromFile);
+        if (m_currentDocxStatsFromFile) {
+            // Shown in turn with the counts asked for before, as those are.
+            QMetaObject::invokeMethod(
+                m_tallierViewController,
+                [panel = m_tallierViewController.data(), stats = *m_currentDocxStatsFromFile] {
+                    panel->updateInterfaceWithPrepopulatedStats(stats);
+                },
+                Qt::QueuedConnection);
+        } else {
+            m_tallierViewController->updateStatsWithAttributedString(m_currentAttributedStringFromFile);
+        }
         restoreWindowSize();
     } else {
         const QRect frame = window()->geometry();
@@ -250,6 +304,7 @@ void MainAppViewController::tabViewDidSelectTabViewItem(int index)
     }
     if (m_tabViewTouchBarItemSegmentedControl)
         m_tabViewTouchBarItemSegmentedControl->setSelectedSegment(index);
+    updateCanExport();
 }
 
 int MainAppViewController::windowChromeHeight() const
@@ -281,30 +336,58 @@ void MainAppViewController::restoreWindowSize()
         target = int(originalWindowSize().height() + 10 - lastY);
     }
     const QRect frame = window()->geometry();
-    if (target == 0 || target == frame.height())
+    if (target == 0)
         return;
+    if (target == frame.height()) {
+        // Already the right height: the window keeps it, it is not for the user to resize.
+        if (m_windowAnimation)
+            m_windowAnimation->stop();
+        fixWindowSize(QSize(originalWindowSize().width(), target));
+        return;
+    }
     setWindowFrame(QRect(frame.x(), int(frame.y() + (frame.height() - target) * 0.5),
                          originalWindowSize().width(), target),
                    true);
 }
 
-void MainAppViewController::setWindowFrame(const QRect &frame, bool animate)
+void MainAppViewController::fixWindowSize(const QSize &size)
 {
     QWidget *win = window();
+    win->setFixedSize(size);
+    if (win->isWindow() && win->size() != size)
+        win->resize(size);
+}
+
+QRect MainAppViewController::keptOnScreen(const QRect &frame) const
+{
+    const QWidget *win = window();
+    const QScreen *screen = win->screen();
+    if (!screen)
+        return frame;
+    const QRect outer = win->frameGeometry();
+    const QRect inner = win->geometry();
+    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    return QSMWindowGeometry::keptOnScreen(frame, decoration, screen->availableGeometry());
+}
+
+void MainAppViewController::setWindowFrame(const QRect &requested, bool animate)
+{
+    QWidget *win = window();
+    const QRect frame = keptOnScreen(requested);
     if (m_windowAnimation)
         m_windowAnimation->stop();
     win->setMinimumSize(frame.width(), 0);
     win->setMaximumSize(frame.width(), QWIDGETSIZE_MAX);
     if (!animate || !win->isVisible()) {
         win->setGeometry(frame);
-        win->setFixedSize(frame.size());
+        fixWindowSize(frame.size());
         return;
     }
     m_windowAnimation = new QPropertyAnimation(win, "geometry", this);
     m_windowAnimation->setDuration(WindowAnimationMilliseconds);
     m_windowAnimation->setEndValue(frame);
-    connect(m_windowAnimation, &QPropertyAnimation::finished, win,
-            [win, frame] { win->setFixedSize(frame.size()); });
+    connect(m_windowAnimation, &QPropertyAnimation::finished, this, [this, frame] { fixWindowSize(frame.size()); });
     m_windowAnimation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -384,10 +467,29 @@ void MainAppViewController::chooseFilesButtonAction()
 
 void MainAppViewController::openFileURLs(const QList<QUrl> &urls)
 {
+    if (urls.isEmpty())
+        return;
+    if (m_documentLoadInProgress || m_multipleDocumentsDisplayStatsWindowController) {
+        m_pendingFileURLs.append(urls);
+        return;
+    }
+    selectTab(DocumentTab);
     if (urls.size() >= 2)
         dragAndDropTextFileViewDidDragAndDropFileURLs(m_dragAndDropTextFileView, urls);
     else if (urls.size() == 1)
         m_dragAndDropTextFileView->simulateDraggedInFileURL(urls.constFirst());
+}
+
+void MainAppViewController::openNextPendingFileURLsLater()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_pendingFileURLs.isEmpty() && !m_documentLoadInProgress &&
+                !m_multipleDocumentsDisplayStatsWindowController)
+                openFileURLs(m_pendingFileURLs.takeFirst());
+        },
+        Qt::QueuedConnection);
 }
 
 void MainAppViewController::stopAsyncOperationButtonAction()
@@ -397,23 +499,59 @@ void MainAppViewController::stopAsyncOperationButtonAction()
     m_dragAndDropTextFileView->clear();
 }
 
+void MainAppViewController::beginProgressSheet()
+{
+    m_documentLoadInProgress = true;
+    // The sheet leaves the window's title bar and menus working, so that the window can always be
+    // closed and the program quit; the content waits for the count.
+    m_tabView->setEnabled(false);
+    m_navBar->setEnabled(false);
+    updateCanExport();
+    QSMSheet::begin(m_progressWindow, window(), Qt::NonModal);
+    m_progressWindow->startAnimation();
+}
+
 void MainAppViewController::endProgressSheet()
 {
     m_progressWindow->stopAnimation();
     m_progressWindow->hide();
+    m_documentLoadInProgress = false;
+    m_tabView->setEnabled(true);
+    m_navBar->setEnabled(true);
+    updateCanExport();
     window()->activateWindow();
+    openNextPendingFileURLsLater();
 }
 
 void MainAppViewController::setSaveStatsButtonVisible(bool visible)
 {
     m_saveStatsOfDraggedInFileButton->setVisible(visible);
-    Q_EMIT canExportChanged(visible);
+    updateCanExport();
+}
+
+bool MainAppViewController::canExport() const
+{
+    return m_tabView->currentIndex() == DocumentTab && !m_saveStatsOfDraggedInFileButton->isHidden() &&
+           !m_documentLoadInProgress;
+}
+
+void MainAppViewController::updateCanExport()
+{
+    const bool can = canExport();
+    if (can == m_canExport)
+        return;
+    m_canExport = can;
+    Q_EMIT canExportChanged(can);
 }
 
 void MainAppViewController::saveStatsOfDraggedInFileButtonAction()
 {
+    if (!canExport())
+        return;
     auto *accessory = new QSMExportStatsSavePanelAccessoryViewController;
     const QString title = m_dragAndDropTextFileView->titleString();
+    accessory->setSuggestedFileName(tr("%1 statistics").arg(QFileInfo(title).completeBaseName()));
+    accessory->setDocumentDirectory(m_currentDocumentDirectory);
     QPointer<MainAppViewController> self(this);
     accessory->presentSavePanelAsSheetOnWindow(
         window(), [self, title](const std::optional<QUrl> &url, qint64 format) {
@@ -435,8 +573,7 @@ void MainAppViewController::dragAndDropTextFileViewWillBeginAttemptToCreateAttri
 {
     Q_UNUSED(view);
     Q_UNUSED(url);
-    QSMSheet::begin(m_progressWindow, window());
-    m_progressWindow->startAnimation();
+    beginProgressSheet();
 }
 
 void MainAppViewController::dragAndDropTextFileViewCreatedAttributedString(QSMDragAndDropTextFileView *view,
@@ -445,15 +582,20 @@ void MainAppViewController::dragAndDropTextFileViewCreatedAttributedString(QSMDr
 {
     m_chooseTextFilesButton->hide();
     m_currentAttributedStringFromFile = string;
+    m_currentDocxStatsFromFile.reset();
+    m_currentDocumentDirectory = QFileInfo(url.toLocalFile()).absolutePath();
     view->setTitleString(url.fileName());
     QPointer<MainAppViewController> self(this);
-    auto completion = [self] {
+    const bool docx = QSMExtension::doesConformToDocXFileUTI(url);
+    auto completion = [self, docx] {
         if (!self)
             return;
+        if (docx)
+            self->m_currentDocxStatsFromFile = self->m_tallierViewController->tallier().statsRepresentation();
         self->endProgressSheet();
         self->setSaveStatsButtonVisible(true);
     };
-    if (QSMExtension::doesConformToDocXFileUTI(url))
+    if (docx)
         m_tallierViewController->asyncUpdateStatsDocXFileURL(url, completion);
     else
         m_tallierViewController->asyncUpdateStatsWithAttributedString(string, completion);
@@ -464,20 +606,33 @@ void MainAppViewController::dragAndDropTextFileViewDidFailToCreateAttributedStri
 {
     Q_UNUSED(view);
     Q_UNUSED(url);
-    QApplication::beep();
-    QMessageBox alert(QMessageBox::Warning, QApplication::applicationName(),
-                      QString::fromLatin1(FileTypeNotSupportedMessage), QMessageBox::Ok, window());
-    alert.setInformativeText(QString::fromLatin1(FileTypeNotSupportedInformativeText));
-    alert.setWindowModality(Qt::ApplicationModal);
-    alert.exec();
+    showFileTypeNotSupportedAlert();
     endProgressSheet();
     m_chooseTextFilesButton->show();
     setSaveStatsButtonVisible(false);
 }
 
+void MainAppViewController::showFileTypeNotSupportedAlert()
+{
+    QApplication::beep();
+    QSMAlert::run(window(), QMessageBox::Warning, QString::fromLatin1(FileTypeNotSupportedMessage),
+                  QString::fromLatin1(FileTypeNotSupportedInformativeText));
+}
+
+void MainAppViewController::asyncCountOperationFailed()
+{
+    if (!m_documentLoadInProgress)
+        return;
+    // The service could not count the document the well has just named: say so, and leave the
+    // well empty rather than that name over figures of another document.
+    showFileTypeNotSupportedAlert();
+    stopAsyncOperationButtonAction();
+}
+
 void MainAppViewController::dragAndDropTextFileViewDidPressClearButton(QSMDragAndDropTextFileView *view)
 {
     m_currentAttributedStringFromFile.reset();
+    m_currentDocxStatsFromFile.reset();
     m_tallierViewController->updateStatsWithAttributedString(std::nullopt);
     m_chooseTextFilesButton->show();
     setSaveStatsButtonVisible(false);
@@ -509,4 +664,5 @@ void MainAppViewController::displayStatsOfMultipleDocumentsWindowControllerDidFi
     // The controller is still running the action that reported the end; release it afterwards.
     if (m_multipleDocumentsDisplayStatsWindowController.get() == controller)
         m_multipleDocumentsDisplayStatsWindowController.release()->deleteLater();
+    openNextPendingFileURLsLater();
 }

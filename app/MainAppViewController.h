@@ -78,6 +78,14 @@ public:
     QPushButton *saveStatsOfDraggedInFileButton() const { return m_saveStatsOfDraggedInFileButton; }
     QToolButton *settingsButton() const { return m_settingsButton; }
     QPushButton *selectAFileToWatchButton() const { return m_selectAFileToWatchButton; }
+    // A document is being read and counted under the progress sheet.
+    bool isDocumentLoadInProgress() const { return m_documentLoadInProgress; }
+    // The current document's figures can be exported: the document tab shows them and its export
+    // button is there.
+    bool canExport() const;
+    // Files handed over while another document was being counted or the multiple-document sheet
+    // was open, in the order they came; each is opened when the window is free again.
+    const QList<QList<QUrl>> &pendingFileURLs() const { return m_pendingFileURLs; }
 
     void performClose();
     void performMiniaturize();
@@ -92,6 +100,7 @@ public:
     // Actions.
     void chooseFilesButtonAction();
     // Counts the given files as if they had been chosen: one is loaded, several open the sheet.
+    // While a document is being counted or the sheet is open, the files wait their turn.
     void openFileURLs(const QList<QUrl> &urls);
     void stopAsyncOperationButtonAction();
     void saveStatsOfDraggedInFileButtonAction();
@@ -121,10 +130,12 @@ public:
     QRect windowWillPositionSheet(QWidget *window, QWidget *sheet, const QRect &proposed) override;
 
 Q_SIGNALS:
-    // The export button was shown or hidden.
+    // Export became possible or impossible (see canExport()).
     void canExportChanged(bool canExport);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -138,12 +149,28 @@ private:
     // Extra height of the window above this view (a main window's menu bar).
     int windowChromeHeight() const;
     void setWindowFrame(const QRect &frame, bool animate);
+    // The window's frame moved where its title bar and edges are on its screen.
+    QRect keptOnScreen(const QRect &frame) const;
+    void fixWindowSize(const QSize &size);
+    void beginProgressSheet();
     void endProgressSheet();
     void setSaveStatsButtonVisible(bool visible);
+    void updateCanExport();
+    void asyncCountOperationFailed();
+    void showFileTypeNotSupportedAlert();
+    void openNextPendingFileURLsLater();
+    void setAccessibleNames();
 
     QPointer<QTextEdit> m_textView;
     QPointer<TallierViewController> m_tallierViewController;
     std::optional<QSMAttributedString> m_currentAttributedStringFromFile;
+    // The counting service's figures of the current document when it is a DOCX package: its text
+    // as the well read it is not what the package rules count.
+    std::optional<QSMTallierStats> m_currentDocxStatsFromFile;
+    QString m_currentDocumentDirectory;
+    bool m_documentLoadInProgress = false;
+    bool m_canExport = false;
+    QList<QList<QUrl>> m_pendingFileURLs;
     QPointer<QSMProgressSheet> m_progressWindow;
     QPointer<NavbarImageView> m_navBar;
     QPointer<QTabWidget> m_tabView;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -69,6 +70,14 @@ void QSMDisplayStatsOfDocumentTableViewCellController::loadView()
     m_activityIndicator->setRange(0, 0);
     m_activityIndicator->setTextVisible(false);
     m_activityIndicator->setFixedSize(120, 10);
+    m_activityIndicator->setAccessibleName(tr("Counting progress"));
+    m_titleLineSeparatorTop->setAccessibleName(tr("Separator"));
+    m_titleLineSeparatorBottom->setAccessibleName(tr("Separator"));
+    m_titleBackgroundColorView->setAccessibleName(tr("Title band"));
+    m_failureLabel = new QLabel(tr(FailedToCountMessage), m_view);
+    m_failureLabel->setObjectName(QStringLiteral("failureLabel"));
+    m_failureLabel->setAlignment(Qt::AlignCenter);
+    m_failureLabel->hide();
 
     m_tallierViewController = new TallierViewController(this);
     // Stacked from the top, so that fitting the panel to its labels keeps them in view.
@@ -116,6 +125,9 @@ void QSMDisplayStatsOfDocumentTableViewCellController::count()
     QPointer<QSMDisplayStatsOfDocumentTableViewCellController> self(this);
     const QSMDocumentRoute route =
         QSMDocumentLoadingRules::routeForURL(m_documentURL, QSMDocumentCaller::MultipleDocumentWindow);
+    // A document the service cannot count ends the row as one that cannot be read.
+    connect(m_tallierViewController, &TallierViewController::asyncCountOperationFailed, this,
+            &QSMDisplayStatsOfDocumentTableViewCellController::failCount);
     if (route == QSMDocumentRoute::DocxFile) {
         m_tallierViewController->asyncUpdateStatsDocXFileURL(m_documentURL, [self] {
             if (self)
@@ -132,8 +144,12 @@ void QSMDisplayStatsOfDocumentTableViewCellController::count()
         QMetaObject::invokeMethod(
             qApp,
             [self, document = std::move(document)] {
-                if (self && document && document->attributedString)
+                if (!self)
+                    return;
+                if (document && document->attributedString)
                     self->countAttributedString(*document->attributedString);
+                else
+                    self->failCount();
             },
             Qt::QueuedConnection);
     });
@@ -156,6 +172,19 @@ void QSMDisplayStatsOfDocumentTableViewCellController::finishCount()
     if (m_delegate)
         m_delegate->displayStatsCellControllerFinishedCountingWithResults(this,
                                                                           m_tallierViewController->tallier());
+}
+
+void QSMDisplayStatsOfDocumentTableViewCellController::failCount()
+{
+    if (m_failedToCount)
+        return;
+    m_failedToCount = true;
+    qCCritical(qsmAppLog, "Could not count %s", qUtf8Printable(m_documentURL.toString()));
+    m_activityIndicator->hide();
+    m_failureLabel->show();
+    frameDidChange();
+    if (m_delegate && m_delegate->respondsToDisplayStatsCellControllerFailedToCount())
+        m_delegate->displayStatsCellControllerFailedToCount(this);
 }
 
 QSize QSMDisplayStatsOfDocumentTableViewCellController::fittingSize()
@@ -195,6 +224,8 @@ void QSMDisplayStatsOfDocumentTableViewCellController::makeTitleBold()
 
 QString QSMDisplayStatsOfDocumentTableViewCellController::htmlRepresentation() const
 {
+    if (m_failedToCount)
+        return QStringLiteral("<strong>%1</strong></br>%2").arg(m_title.toHtmlEscaped(), tr(FailedToCountMessage));
     return m_tallierViewController ? m_tallierViewController->htmlRepresentationWithTitle(m_title, false)
                                    : QString();
 }
@@ -202,6 +233,11 @@ QString QSMDisplayStatsOfDocumentTableViewCellController::htmlRepresentation() c
 std::optional<QSMAttributedString>
 QSMDisplayStatsOfDocumentTableViewCellController::attributedStringRepresentation() const
 {
+    if (m_failedToCount) {
+        QTextDocument document;
+        document.setHtml(htmlRepresentation().replace(QLatin1String("</br>"), QLatin1String("<br>")));
+        return QSMAttributedString::fromTextDocument(document);
+    }
     if (!m_tallierViewController)
         return std::nullopt;
     return m_tallierViewController->attributedStringRepresentationWithTitle(m_title);
@@ -219,6 +255,7 @@ void QSMDisplayStatsOfDocumentTableViewCellController::frameDidChange()
     const int panelHeight = panel->height();
     panel->setGeometry(0, height - panelHeight, width, panelHeight);
     QSMExtension::setCenter(m_activityIndicator, QPointF(width * 0.5, height * 0.5));
+    m_failureLabel->setGeometry(0, height - panelHeight, width, panelHeight);
     const int titleHeight = m_titleLabel->height();
     m_titleLabel->setGeometry(0, 4, width, titleHeight);
     const int bottomSeparatorHeight = m_titleLineSeparatorBottom->height();

@@ -28,6 +28,11 @@ public:
     // The row has its figures.
     virtual void displayStatsCellControllerFinishedCountingWithResults(
         QSMDisplayStatsOfDocumentTableViewCellController *controller, const TallierModel &results) = 0;
+    // Optional: the row's document could not be read or counted; the row will have no figures.
+    virtual bool respondsToDisplayStatsCellControllerFailedToCount() const { return false; }
+    virtual void displayStatsCellControllerFailedToCount(QSMDisplayStatsOfDocumentTableViewCellController *)
+    {
+    }
 
 protected:
     QSMDisplayStatsOfDocumentTableViewCellControllerDelegate() = default;
@@ -45,6 +50,7 @@ class QSMDisplayStatsOfDocumentTableViewCellController : public QObject,
     Q_OBJECT
 public:
     static constexpr int RowWidth = 420;
+    static constexpr auto FailedToCountMessage = "This document could not be read.";
 
     explicit QSMDisplayStatsOfDocumentTableViewCellController(QObject *parent = nullptr);
     ~QSMDisplayStatsOfDocumentTableViewCellController() override;
@@ -53,6 +59,9 @@ public:
     QWidget *view();
 
     bool startedTheCount() const { return m_startedTheCount; }
+    // The document could not be read or counted: the row says so instead of showing figures.
+    bool failedToCount() const { return m_failedToCount; }
+    QLabel *failureLabel() const { return m_failureLabel; }
     QUrl documentURL() const { return m_documentURL; }
     void setDocumentURL(const QUrl &url) { m_documentURL = url; }
     QSMDisplayStatsOfDocumentTableViewCellControllerDelegate *delegate() const { return m_delegate; }
@@ -96,8 +105,10 @@ private:
     void viewDidLoad();
     void countAttributedString(const QSMAttributedString &string);
     void finishCount();
+    void failCount();
 
     bool m_startedTheCount = false;
+    bool m_failedToCount = false;
     QUrl m_documentURL;
     QSMDisplayStatsOfDocumentTableViewCellControllerDelegate *m_delegate = nullptr;
     QPointer<QWidget> m_view;
@@ -107,6 +118,7 @@ private:
     QPointer<QFrame> m_titleLineSeparatorBottom;
     QPointer<QFrame> m_titleLineSeparatorTop;
     QPointer<QSMView> m_titleBackgroundColorView;
+    QPointer<QLabel> m_failureLabel;
     QString m_title;
     int m_fittedHeight = 0;
 };

@@ -6,7 +6,9 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <functional>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -19,9 +21,23 @@ constexpr QSize SheetSize(460, 520);
 constexpr int NavBarHeight = 48;
 constexpr int ButtonBarHeight = 43;
 
-QWidget *makeSheetWindow()
+// The sheet's window; Escape, which closes a dialog, goes back instead.
+class SheetDialog : public QDialog
 {
-    auto *sheet = new QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+public:
+    SheetDialog() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {}
+    std::function<void()> back;
+
+    void reject() override
+    {
+        if (back)
+            back();
+    }
+};
+
+SheetDialog *makeSheetWindow()
+{
+    auto *sheet = new SheetDialog;
     sheet->setObjectName(QStringLiteral("QSMDisplayStatsOfMultipleDocumentsWindowController"));
     sheet->resize(SheetSize);
     return sheet;
@@ -47,14 +63,17 @@ QSMDisplayStatsOfMultipleDocumentsWindowController::QSMDisplayStatsOfMultipleDoc
     const QList<QUrl> &documentDataArray, QObject *parent)
     : QSMWindowController(makeSheetWindow(), parent), m_documentsDataArray(documentDataArray)
 {
+    static_cast<SheetDialog *>(window())->back = [this] { backButtonAction(); };
     loadWindow();
     windowDidLoad();
 }
 
 QSMDisplayStatsOfMultipleDocumentsWindowController::~QSMDisplayStatsOfMultipleDocumentsWindowController()
 {
-    if (QWidget *sheet = window())
+    if (QWidget *sheet = window()) {
         QSMSheet::setPositioningDelegate(sheet, nullptr);
+        static_cast<SheetDialog *>(sheet)->back = nullptr;
+    }
     if (m_tableView)
         m_tableView->setHyperTextDataSource(nullptr);
     // The rows go first; the base then deletes the window that shows their views.
@@ -69,7 +88,10 @@ void QSMDisplayStatsOfMultipleDocumentsWindowController::loadWindow()
     sheet->setStyleSheet(QStringLiteral("QDialog#QSMDisplayStatsOfMultipleDocumentsWindowController "
                                         "{ border: 1px solid palette(mid); }"));
 
+    QSMSheet::addQuitShortcut(sheet);
+
     auto *strip = new NavbarImageView(sheet);
+    strip->setAccessibleName(tr("Quillsum"));
     strip->setPixmap(QPixmap(QStringLiteral(":/NavbarImageView")));
     strip->setGeometry(0, 0, SheetSize.width(), NavBarHeight);
     setNavBar(strip);
@@ -86,6 +108,7 @@ void QSMDisplayStatsOfMultipleDocumentsWindowController::loadWindow()
 
     m_tableView = new KPHyperTextTableView(sheet);
     m_tableView->setObjectName(QStringLiteral("tableView"));
+    m_tableView->setAccessibleName(tr("Statistics of the documents"));
     m_tableView->setColumnCount(1);
     m_tableView->horizontalHeader()->hide();
     m_tableView->horizontalHeader()->setStretchLastSection(true);
@@ -199,19 +222,39 @@ QSMDisplayStatsOfMultipleDocumentsWindowController::htmlToInsertBelowHtmlTableIn
     return QString::fromLatin1(HTMLCredit);
 }
 
-void QSMDisplayStatsOfMultipleDocumentsWindowController::
-    displayStatsCellControllerFinishedCountingWithResults(
-        QSMDisplayStatsOfDocumentTableViewCellController *controller, const TallierModel &results)
+void QSMDisplayStatsOfMultipleDocumentsWindowController::fitRowOf(
+    QSMDisplayStatsOfDocumentTableViewCellController *controller)
 {
-    // The row now shows its figures: fit it to them.
     for (int row = 0; row < int(m_cellViewControllers.size()); ++row) {
         if (m_cellViewControllers.at(size_t(row)).get() == controller) {
             controller->sizeToFit();
             m_tableView->setRowHeight(row, tableViewHeightOfRow(row));
         }
     }
+}
+
+void QSMDisplayStatsOfMultipleDocumentsWindowController::
+    displayStatsCellControllerFinishedCountingWithResults(
+        QSMDisplayStatsOfDocumentTableViewCellController *controller, const TallierModel &results)
+{
+    // The row now shows its figures: fit it to them.
+    fitRowOf(controller);
     m_statsForCompletedCells.append(results);
-    if (m_statsForCompletedCells.size() == m_documentsDataArray.size())
+    addGrandTotalCellWhenEveryRowHasEnded();
+}
+
+void QSMDisplayStatsOfMultipleDocumentsWindowController::displayStatsCellControllerFailedToCount(
+    QSMDisplayStatsOfDocumentTableViewCellController *controller)
+{
+    fitRowOf(controller);
+    ++m_failedCellsCount;
+    addGrandTotalCellWhenEveryRowHasEnded();
+}
+
+void QSMDisplayStatsOfMultipleDocumentsWindowController::addGrandTotalCellWhenEveryRowHasEnded()
+{
+    // A document that cannot be read has no figures: the total sums the others.
+    if (m_statsForCompletedCells.size() + m_failedCellsCount == m_documentsDataArray.size())
         doAddGrandTotalCell();
 }
 
@@ -227,7 +270,7 @@ void QSMDisplayStatsOfMultipleDocumentsWindowController::doAddGrandTotalCell()
     m_grandTotalCell->displayPrepopulatedStats(total);
     m_grandTotalCell->setTitle(QString::fromLatin1(GrandTotalTitle));
     m_grandTotalCell->sizeToFit();
-    const int row = int(m_statsForCompletedCells.size());
+    const int row = int(m_cellViewControllers.size());
     m_tableView->insertRow(row);
     m_tableView->setCellWidget(row, 0, m_grandTotalCell->view());
     m_tableView->setRowHeight(row, tableViewHeightOfRow(row));
@@ -266,6 +309,9 @@ QSMAttributedString QSMDisplayStatsOfMultipleDocumentsWindowController::attribut
 void QSMDisplayStatsOfMultipleDocumentsWindowController::saveButtonAction()
 {
     auto *accessory = new QSMExportStatsSavePanelAccessoryViewController;
+    accessory->setSuggestedFileName(tr("Statistics of %n Documents", nullptr, int(m_documentsDataArray.size())));
+    if (!m_documentsDataArray.isEmpty())
+        accessory->setDocumentDirectory(QFileInfo(m_documentsDataArray.constFirst().toLocalFile()).absolutePath());
     QPointer<QSMDisplayStatsOfMultipleDocumentsWindowController> self(this);
     accessory->presentSavePanelAsSheetOnWindow(
         window(), [self](const std::optional<QUrl> &url, qint64 format) {

@@ -45,8 +45,8 @@ class QSMDisplayStatsOfMultipleDocumentsWindowController
 public:
     static constexpr auto GrandTotalTitle = "Total of all documents";
     static constexpr auto HTMLCredit =
-        "<p class=\"credit\">Stats calculated with the Quillsum application on macOS.</p>";
-    static constexpr auto RichTextCredit = "Stats calculated with the Quillsum application on macOS.";
+        "<p class=\"credit\">Stats calculated with the Quillsum application on Linux.</p>";
+    static constexpr auto RichTextCredit = "Stats calculated with the Quillsum application on Linux.";
     static constexpr auto TableCss =
         "table {font-size:12px; color:#333333; width:100%; border-width:1px; border-color:#729ea5; "
         "border-collapse:collapse;} th { font-size:12px; background-color:#acc8cc; border-width:1px; "
@@ -100,6 +100,8 @@ public:
 
     void displayStatsCellControllerFinishedCountingWithResults(
         QSMDisplayStatsOfDocumentTableViewCellController *controller, const TallierModel &results) override;
+    bool respondsToDisplayStatsCellControllerFailedToCount() const override { return true; }
+    void displayStatsCellControllerFailedToCount(QSMDisplayStatsOfDocumentTableViewCellController *controller) override;
 
     QRect windowWillPositionSheet(QWidget *window, QWidget *sheet, const QRect &proposed) override;
 
@@ -111,6 +113,8 @@ private:
     void windowDidLoad();
     void doRelayout();
     void doAddGrandTotalCell();
+    void addGrandTotalCellWhenEveryRowHasEnded();
+    void fitRowOf(QSMDisplayStatsOfDocumentTableViewCellController *controller);
     QSMDisplayStatsOfDocumentTableViewCellController *cellControllerForRow(int row) const;
 
     QSMDisplayStatsOfMultipleDocumentsWindowControllerDelegate *m_delegate = nullptr;
@@ -118,6 +122,7 @@ private:
     QList<QUrl> m_documentsDataArray;
     std::vector<std::unique_ptr<QSMDisplayStatsOfDocumentTableViewCellController>> m_cellViewControllers;
     QList<TallierModel> m_statsForCompletedCells;
+    int m_failedCellsCount = 0;
     std::unique_ptr<QSMDisplayStatsOfDocumentTableViewCellController> m_grandTotalCell;
     QPointer<QLabel> m_titleLabel;
     QPointer<QPushButton> m_saveButton;

@@ -6,6 +6,7 @@
 
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -13,11 +14,14 @@
 #include <QPushButton>
 #include <QThread>
 #include <QtConcurrent>
+#include <algorithm>
 
 namespace {
 
 constexpr int ClearButtonMargin = 14;
 constexpr int WellInset = 6;
+// Room kept free between the information line and the well's border on each side.
+constexpr int InfoLabelSideMargin = WellInset + 12;
 
 // Only local files take part in a drag; everything else on the pasteboard is ignored.
 QList<QUrl> fileURLsOf(const QMimeData *data)
@@ -216,7 +220,19 @@ void QSMDragAndDropTextFileView::finishReading(quint64 readGeneration, const QUr
         return;
     m_clearButton->show();
     m_clearButton->setEnabled(true);
-    m_infoLabel->setText(QString::fromLatin1(CurrentFileFormat).arg(url.fileName()));
+    m_currentFileName = url.fileName();
+    showCurrentFileName();
+}
+
+void QSMDragAndDropTextFileView::showCurrentFileName()
+{
+    // A name too long for the well loses its middle, so that its start and its extension show.
+    const QString prefix = QString::fromLatin1(CurrentFileFormat).arg(QString());
+    const QFontMetrics metrics(m_infoLabel->font());
+    const int room = width() - 2 * InfoLabelSideMargin - metrics.horizontalAdvance(prefix);
+    const QString name = metrics.elidedText(m_currentFileName, Qt::ElideMiddle, std::max(room, 0));
+    m_infoLabel->setText(QString::fromLatin1(CurrentFileFormat).arg(name));
+    m_infoLabel->setToolTip(name == m_currentFileName ? QString() : m_currentFileName);
     m_infoLabel->adjustSize();
     centreInfoLabelHorizontally();
 }
@@ -233,6 +249,8 @@ void QSMDragAndDropTextFileView::clear()
     m_clearButton->setEnabled(false);
     if (m_delegate)
         m_delegate->dragAndDropTextFileViewDidPressClearButton(this);
+    m_currentFileName.clear();
+    m_infoLabel->setToolTip(QString());
     m_infoLabel->setText(QString::fromLatin1(IdleHint));
     m_infoLabel->adjustSize();
     const QPointF centre = QSMExtension::center(m_infoLabel);
@@ -253,6 +271,8 @@ void QSMDragAndDropTextFileView::layOutClearButton()
 void QSMDragAndDropTextFileView::resizeEvent(QResizeEvent *event)
 {
     QSMView::resizeEvent(event);
+    if (!m_currentFileName.isEmpty())
+        showCurrentFileName();
     // The label sits in the middle of the well; its horizontal centring follows the rules above.
     m_infoLabel->move(m_infoLabel->x(), int(height() * 0.5 - m_infoLabel->height() * 0.5));
     centreInfoLabelHorizontally();

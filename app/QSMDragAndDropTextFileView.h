@@ -73,6 +73,7 @@ private:
     void _doPerformDragWithDraggedInURL(const QUrl &url);
     void finishReading(quint64 readGeneration, const QUrl &url,
                        const std::optional<QSMAttributedString> &string);
+    void showCurrentFileName();
     void centreInfoLabelHorizontally();
     void layOutClearButton();
 
@@ -84,6 +85,8 @@ private:
     QList<QUrl> m_refusedDraggingItems;
     qsizetype m_numberOfValidItemsForDrop = 0;
     QPoint m_dragPosition;
+    // The loaded document's file name, empty when the well is idle.
+    QString m_currentFileName;
     // Moves on at every Clear: a read that was under way by then is dropped when it ends.
     quint64 m_readGeneration = 0;
 };

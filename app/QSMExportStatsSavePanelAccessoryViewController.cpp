@@ -1,15 +1,19 @@
 #include "QSMExportStatsSavePanelAccessoryViewController.h"
 
+#include "QSMAlert.h"
+#include "QSMFileDialogIconProvider.h"
 #include "QSMSheet.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QSettings>
 
 namespace {
 
@@ -39,6 +43,14 @@ QString preferredSuffixOf(const QString &type)
     return QMimeDatabase().mimeTypeForName(type).preferredSuffix();
 }
 
+constexpr auto LastExportDirectoryKey = "lastExportDirectory";
+
+// The program's own settings, apart from the preferences shared with the other programs.
+QSettings programSettings()
+{
+    return QSettings(QStringLiteral("Inkhollow"), QStringLiteral("Quillsum"));
+}
+
 } // namespace
 
 QSMSavePanel::QSMSavePanel(QSMExportStatsSavePanelAccessoryViewController *accessory, QWidget *parent)
@@ -48,6 +60,7 @@ QSMSavePanel::QSMSavePanel(QSMExportStatsSavePanelAccessoryViewController *acces
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setWindowTitle(tr("Export Statistics"));
+    QSMFileDialogIconProvider::install(this);
     // The format pop-up of the accessory replaces the dialog's own type chooser.
     for (const char *name : {"fileTypeCombo", "fileTypeLabel"}) {
         if (auto *widget = findChild<QWidget *>(QLatin1String(name)))
@@ -102,6 +115,7 @@ QSMExportStatsSavePanelAccessoryViewController::QSMExportStatsSavePanelAccessory
     : QObject(parent), m_view(new QWidget), m_saveAsFileTypePopUpButton(new QComboBox(m_view))
 {
     m_saveAsFileTypePopUpButton->setObjectName(QStringLiteral("saveAsFileTypePopUpButton"));
+    m_saveAsFileTypePopUpButton->setAccessibleName(tr("Format"));
     m_saveAsFileTypePopUpButton->addItem(tr("Rich Text (RTF)"), qint64(RichTextFormat));
     m_saveAsFileTypePopUpButton->addItem(tr("Web Page (HTML)"), qint64(HTMLFormat));
     auto *layout = new QHBoxLayout(m_view);
@@ -146,6 +160,11 @@ QStringList QSMExportStatsSavePanelAccessoryViewController::savePanelAllowedFile
     }
 }
 
+QString QSMExportStatsSavePanelAccessoryViewController::lastExportDirectory()
+{
+    return programSettings().value(QLatin1String(LastExportDirectoryKey)).toString();
+}
+
 void QSMExportStatsSavePanelAccessoryViewController::presentSavePanelAsSheetOnWindow(
     QWidget *window, Completion completionHandler)
 {
@@ -153,15 +172,30 @@ void QSMExportStatsSavePanelAccessoryViewController::presentSavePanelAsSheetOnWi
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAllowedFileTypes(savePanelAllowedFileTypes());
     panel->setAccessoryView(m_view);
+    // The panel opens where the last export went, else beside the document.
+    const QString last = lastExportDirectory();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        panel->setDirectory(last);
+    else if (!m_documentDirectory.isEmpty())
+        panel->setDirectory(m_documentDirectory);
+    if (!m_suggestedFileName.isEmpty()) {
+        const QStringList types = savePanelAllowedFileTypes();
+        panel->setNameFieldStringValue(
+            types.isEmpty() ? m_suggestedFileName
+                            : withSuffix(m_suggestedFileName, preferredSuffixOf(types.constFirst())));
+    }
     m_runningSavePanel = panel;
     connect(panel, &QDialog::finished, this,
             [this, panel, completion = std::move(completionHandler)](int result) {
                 m_runningSavePanel = nullptr;
                 const QList<QUrl> urls = panel->selectedUrls();
-                if (result == QDialog::Accepted && !urls.isEmpty())
+                if (result == QDialog::Accepted && !urls.isEmpty()) {
+                    programSettings().setValue(QLatin1String(LastExportDirectoryKey),
+                                               QFileInfo(urls.constFirst().toLocalFile()).absolutePath());
                     completion(urls.constFirst(), selectedTag());
-                else
+                } else {
                     completion(std::nullopt, -1);
+                }
                 deleteLater();
             });
     QSMSheet::begin(panel, window);
@@ -198,10 +232,7 @@ bool QSMExportStatsSavePanelAccessoryViewController::panelUserEnteredFilename(QS
         return true;
     }
     QApplication::beep();
-    QMessageBox alert(QMessageBox::Warning, QApplication::applicationName(),
-                      QString::fromLatin1(InvalidFileTypeMessage), QMessageBox::Ok, panel);
-    alert.setInformativeText(QString::fromLatin1(InvalidFileTypeInformativeText));
-    alert.setWindowModality(Qt::ApplicationModal);
-    alert.exec();
+    QSMAlert::run(panel, QMessageBox::Warning, QString::fromLatin1(InvalidFileTypeMessage),
+                  QString::fromLatin1(InvalidFileTypeInformativeText));
     return false;
 }

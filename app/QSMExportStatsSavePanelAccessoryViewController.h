@@ -64,6 +64,13 @@ public:
     QComboBox *saveAsFileTypePopUpButton() const { return m_saveAsFileTypePopUpButton; }
     QSMSavePanel *runningSavePanel() const { return m_runningSavePanel; }
 
+    // The name the panel suggests, without extension; the chosen format's extension is added.
+    void setSuggestedFileName(const QString &baseName) { m_suggestedFileName = baseName; }
+    // Where the panel starts when no export has been saved yet: the document's folder.
+    void setDocumentDirectory(const QString &directory) { m_documentDirectory = directory; }
+    // The folder of the last export the user saved, remembered across launches; empty before.
+    static QString lastExportDirectory();
+
     // Begins the panel as a sheet; the completion gets the chosen file and format, or none and -1.
     // The controller deletes itself once the panel has ended.
     void presentSavePanelAsSheetOnWindow(QWidget *window, Completion completionHandler);
@@ -82,4 +89,6 @@ private:
     QPointer<QWidget> m_view;
     QPointer<QComboBox> m_saveAsFileTypePopUpButton;
     QPointer<QSMSavePanel> m_runningSavePanel;
+    QString m_suggestedFileName;
+    QString m_documentDirectory;
 };

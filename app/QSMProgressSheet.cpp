@@ -1,5 +1,7 @@
 #include "QSMProgressSheet.h"
 
+#include "QSMSheet.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,7 +18,9 @@ QSMProgressSheet::QSMProgressSheet(QWidget *parent)
     setStyleSheet(QStringLiteral("QSMProgressSheet { border: 1px solid palette(mid); }"));
 
     auto *message = new QLabel(tr("Counting the document…"), this);
+    message->setObjectName(QStringLiteral("messageLabel"));
     m_progessIndicator->setObjectName(QStringLiteral("progessIndicator"));
+    m_progessIndicator->setAccessibleName(tr("Counting progress"));
     m_progessIndicator->setTextVisible(false);
     m_progessIndicator->setRange(0, 1);
     m_stopButton->setObjectName(QStringLiteral("stopButton"));
@@ -26,6 +30,13 @@ QSMProgressSheet::QSMProgressSheet(QWidget *parent)
     layout->addWidget(message);
     layout->addWidget(m_progessIndicator);
     layout->addWidget(m_stopButton, 0, Qt::AlignRight);
+
+    QSMSheet::addQuitShortcut(this);
+}
+
+void QSMProgressSheet::reject()
+{
+    m_stopButton->click();
 }
 
 void QSMProgressSheet::startAnimation()

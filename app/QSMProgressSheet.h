@@ -6,6 +6,7 @@ class QProgressBar;
 class QPushButton;
 
 // The sheet shown while one document is read and counted: a busy indicator and a Stop button.
+// Quit works while it is shown.
 class QSMProgressSheet : public QDialog
 {
     Q_OBJECT
@@ -18,6 +19,11 @@ public:
     void startAnimation();
     void stopAnimation();
     bool isAnimating() const;
+
+public Q_SLOTS:
+    // Escape stops the count, as the Stop button does: the sheet stays until the count has ended
+    // or been stopped.
+    void reject() override;
 
 private:
     QProgressBar *m_progessIndicator;

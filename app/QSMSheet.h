@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <Qt>
 
 class QWidget;
 
@@ -28,7 +29,12 @@ QSMSheetPositioningDelegate *positioningDelegate(QWidget *window);
 // The rectangle a sheet of that size takes without a delegate's correction.
 QRect proposedRect(QWidget *window, const QSize &sheetSize);
 
-// Places the sheet on the window and shows it window-modally; returns at once.
-void begin(QWidget *sheet, QWidget *window);
+// Places the sheet on the window and shows it, window-modally unless told otherwise; returns at
+// once. The sheet moves with its window until it is hidden.
+void begin(QWidget *sheet, QWidget *window, Qt::WindowModality modality = Qt::WindowModal);
+
+// Gives the sheet the Quit shortcut: the window under a sheet does not get keys, and quitting
+// must work whatever is shown.
+void addQuitShortcut(QWidget *sheet);
 
 } // namespace QSMSheet

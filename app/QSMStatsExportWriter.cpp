@@ -1,5 +1,6 @@
 #include "QSMStatsExportWriter.h"
 
+#include "QSMAlert.h"
 #include "QSMAppLog.h"
 #include "QSMRTFWriter.h"
 
@@ -21,22 +22,14 @@ bool writeAtomically(const QUrl &url, const QByteArray &data, QString *error)
     return true;
 }
 
-void showAlert(QWidget *window, const QString &message, const QString &informativeText,
-               QMessageBox::Icon icon)
-{
-    QMessageBox alert(icon, QApplication::applicationName(), message, QMessageBox::Ok, window);
-    alert.setInformativeText(informativeText);
-    alert.setWindowModality(Qt::ApplicationModal);
-    alert.exec();
-}
 
 } // namespace
 
 void showSaveErrorAlert(QWidget *window)
 {
     QApplication::beep();
-    showAlert(window, QString::fromLatin1(ErrorAlertMessage), QString::fromLatin1(ErrorAlertInformativeText),
-              QMessageBox::Warning);
+    QSMAlert::run(window, QMessageBox::Warning, QString::fromLatin1(ErrorAlertMessage),
+                  QString::fromLatin1(ErrorAlertInformativeText));
 }
 
 void writeHTML(const QString &html, const QUrl &url, QWidget *window)
@@ -49,8 +42,8 @@ void writeHTML(const QString &html, const QUrl &url, QWidget *window)
     if (!writeAtomically(url, html.toUtf8(), &error)) {
         qCCritical(qsmAppLog, "Could not write %s: %s", qUtf8Printable(url.toLocalFile()),
                    qUtf8Printable(error));
-        showAlert(window, QObject::tr("The document “%1” could not be saved.").arg(url.fileName()), error,
-                  QMessageBox::Critical);
+        QSMAlert::run(window, QMessageBox::Critical,
+                      QObject::tr("The document “%1” could not be saved.").arg(url.fileName()), error);
     }
 }
 

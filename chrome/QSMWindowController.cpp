@@ -1,9 +1,10 @@
 #include "QSMWindowController.h"
 
+#include "QSMAlert.h"
+#include "QSMSheetFollower.h"
 #include "QSMWindowGeometry.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -55,10 +56,7 @@ double QSMWindowController::navBarHeight() const
 void QSMWindowController::showErrorAlertWithTitle(const QString &title, const QString &message)
 {
     QApplication::beep();
-    QMessageBox alert(QMessageBox::Warning, title, title, QMessageBox::Ok, m_window);
-    alert.setInformativeText(message);
-    alert.setWindowModality(Qt::ApplicationModal);
-    alert.exec();
+    QSMAlert::run(m_window, QMessageBox::Warning, title, message, title);
 }
 
 void QSMWindowController::mouseDragged(const QPointF &location, const QPointF &delta)
@@ -141,6 +139,9 @@ bool QSMWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void QSMWindowController::placeSheet()
 {
-    if (m_parentWindow && m_window)
-        m_window->move(sheetPosition(m_parentWindow, m_window->frameGeometry().size()));
+    if (!m_parentWindow || !m_window)
+        return;
+    QSMSheetFollower::settleLayout(m_parentWindow);
+    m_window->move(sheetPosition(m_parentWindow, m_window->frameGeometry().size()));
+    QSMSheetFollower::follow(m_window, m_parentWindow);
 }

@@ -35,4 +35,15 @@ QRectF frameWithSizeKeepingOrigin(const QRectF &frame, const QSizeF &size)
     return {frame.topLeft(), size};
 }
 
+QRect keptOnScreen(const QRect &frame, const QMargins &decoration, const QRect &available)
+{
+    const QRect outer = frame.marginsAdded(decoration);
+    // Far edges first, then near ones, so that the top and left edges win.
+    int dx = std::min(0, available.right() - outer.right());
+    dx = std::max(dx, available.left() - outer.left());
+    int dy = std::min(0, available.bottom() - outer.bottom());
+    dy = std::max(dy, available.top() - outer.top());
+    return frame.translated(dx, dy);
+}
+
 } // namespace QSMWindowGeometry

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMargins>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
@@ -21,5 +23,11 @@ QPointF draggedParentOrigin(const QRectF &parentFrame, const QPointF &delta, con
 
 // The frame with the new size and the same lower-left corner.
 QRectF frameWithSizeKeepingOrigin(const QRectF &frame, const QSizeF &size);
+
+// In Qt's top-down coordinates: the window frame (without decoration) moved the least so that,
+// with its decoration (title bar and borders), it lies within the available area of its screen.
+// When it is taller or wider than the area, its top and left edges stay in it, so that the title
+// bar and the menus can be reached.
+QRect keptOnScreen(const QRect &frame, const QMargins &decoration, const QRect &available);
 
 } // namespace QSMWindowGeometry

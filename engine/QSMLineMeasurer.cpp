@@ -100,9 +100,16 @@ qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double tex
     const QString &text = string.string();
     qint64 lines = 0;
     qsizetype formatIndex = 0;
+    qint64 lastParagraphLines = 0;
     QSMParagraphs::forEach(text, [&](qsizetype begin, qsizetype end) {
-        lines += countParagraphLines(QStringView(text).sliced(begin, end - begin), begin, string, formatIndex,
-                                     textWidth, cache);
+        lastParagraphLines = countParagraphLines(QStringView(text).sliced(begin, end - begin), begin, string,
+                                                 formatIndex, textWidth, cache);
+        lines += lastParagraphLines;
     });
+    // A text that ends in a line separator (U+2028, NEL) leaves an empty line after it, which the
+    // layout counts and which does not count, as after a final paragraph terminator.
+    if (!text.isEmpty() && (text.back() == QChar::LineSeparator || text.back() == QChar(0x0085)) &&
+        lastParagraphLines > 1)
+        --lines;
     return lines;
 }

@@ -1,5 +1,7 @@
 #include "QSMOpenPanelExtension.h"
 
+#include "QSMFileDialogIconProvider.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -69,6 +71,7 @@ QFileDialog *openPanelForTextFilesAllowMultipleSelection(bool allowMultipleSelec
 {
     auto *dialog = new DocumentOpenPanel(parent);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    QSMFileDialogIconProvider::install(dialog);
     // The text filter covers every text type there is; its list of patterns would fill the screen.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

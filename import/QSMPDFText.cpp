@@ -5,6 +5,16 @@
 #include <QRectF>
 #include <poppler-qt6.h>
 
+namespace {
+
+bool endsWithLineTerminator(const QString &text)
+{
+    const char16_t last = text.back().unicode();
+    return last == u'\n' || last == u'\r' || last == u'\u0085' || last == u'\u2028' || last == u'\u2029';
+}
+
+} // namespace
+
 namespace QSMExtension {
 
 std::optional<QSMAttributedString> attributedStringFromPDFFileURL(const QUrl &fileUrl)
@@ -22,8 +32,14 @@ std::optional<QSMAttributedString> attributedStringFromPDFFileURL(const QUrl &fi
     QSMAttributedString result;
     for (int index = 0; index < pages; ++index) {
         const std::unique_ptr<Poppler::Page> page = document->page(index);
-        if (page)
-            result.append(page->text(QRectF()));
+        if (!page)
+            continue;
+        // A page's text ends its last line; without that, the last word of a page and the first
+        // of the next would run together.
+        QString text = page->text(QRectF());
+        if (!text.isEmpty() && !endsWithLineTerminator(text))
+            text += QLatin1Char('\n');
+        result.append(text);
     }
     return result;
 }

@@ -56,6 +56,7 @@ public:
                 if (box && box->isVisible()) {
                     texts.append(box->text());
                     informativeTexts.append(box->informativeText());
+                    widths.append(box->width());
                     box->done(QMessageBox::Ok);
                 }
             }
@@ -65,6 +66,7 @@ public:
 
     QStringList texts;
     QStringList informativeTexts;
+    QList<int> widths;
 
 private:
     QTimer m_timer;

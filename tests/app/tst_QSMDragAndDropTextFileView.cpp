@@ -76,6 +76,7 @@ private Q_SLOTS:
     void unreadableDocumentKeepsThePreviousName();
     void clearShowsTheCentredHint();
     void clearDropsAReadStillUnderWay();
+    void longFileNameLosesItsMiddle();
 
 private:
     // Sends enter, then drop, as the window system does; answers (entered accepted, drop accepted).
@@ -273,6 +274,33 @@ void TestDragAndDropTextFileView::clearDropsAReadStillUnderWay()
     QTest::qWait(200);
     QVERIFY(m_delegate.created.isEmpty());
     QCOMPARE(m_view->infoLabel()->text(), QString::fromLatin1(QSMDragAndDropTextFileView::IdleHint));
+}
+
+void TestDragAndDropTextFileView::longFileNameLosesItsMiddle()
+{
+    const QString name = QStringLiteral("a-rather-long-name-for-a-manuscript-that-goes-on-and-on-"
+                                        "and-on-well-past-the-border-of-the-well-final-draft.txt");
+    const QString path = QSMAppTestSupport::writeFile(QDir(m_dir.path()), name, "Some words.\n");
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view->simulateDraggedInFileURL(QUrl::fromLocalFile(path));
+    QTRY_COMPARE(m_delegate.created.size(), 1);
+    QLabel *label = m_view->infoLabel();
+    QVERIFY2(label->text().startsWith(QStringLiteral("Current File: a-rather")), qPrintable(label->text()));
+    QVERIFY2(label->text().endsWith(QStringLiteral("final-draft.txt")), qPrintable(label->text()));
+    QVERIFY(label->text().contains(QChar(0x2026)));
+    QVERIFY(label->geometry().left() > 0 && label->geometry().right() < m_view->width());
+    QCOMPARE(label->toolTip(), name);
+
+    // A wider well shows more of the name, a short name is never cut.
+    const int narrow = label->text().size();
+    m_view->resize(700, 200);
+    QTRY_VERIFY(label->text().size() > narrow);
+    QVERIFY(label->geometry().right() < m_view->width());
+    m_view->simulateDraggedInFileURL(QUrl::fromLocalFile(m_text));
+    QTRY_COMPARE(m_delegate.created.size(), 2);
+    QCOMPARE(label->text(), QStringLiteral("Current File: notes.txt"));
+    QCOMPARE(label->toolTip(), QString());
 }
 
 QTEST_MAIN(TestDragAndDropTextFileView)

@@ -4,10 +4,12 @@
 #include "QSMAppResources.h"
 #include "QSMAppTestSupport.h"
 #include "QSMDragAndDropTextFileView.h"
+#include "QSMProgressSheet.h"
 #include "QSMTestSupport.h"
 #include "QSMUserDefaultsController.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QSettings>
@@ -27,6 +29,9 @@ private Q_SLOTS:
     void reopenBringsAClosedOrMinimizedWindowBack();
     void filesFromTheCommandLineAreCountedLikeChosenFiles();
     void menusCarryTheStandardShortcuts();
+    void windowReturnsToItsFullHeightWhenStatisticsComeBack();
+    void sheetsHangUnderTheStripAndMoveWithTheWindow();
+    void closingTheWindowStopsACount();
 };
 
 void TestAppDelegate::initTestCase()
@@ -65,8 +70,9 @@ void TestAppDelegate::launchShowsTheWindowAndCountsAUse()
     QVERIFY(QSettings().contains(QLatin1String(Appirater::FirstUseDateKey)));
     delegate.applicationDidBecomeActive();
     QCOMPARE(QSettings().value(QLatin1String(Appirater::UseCountKey)).toLongLong(), usesAfterLaunch + 1);
-    // The window fills its full height under the menu bar.
+    // The window fills its full height under the menu bar, and keeps it: it cannot be resized.
     QCOMPARE(delegate.window()->height(), delegate.mainAppViewController()->originalWindowSize().height());
+    QCOMPARE(delegate.window()->minimumSize(), delegate.window()->maximumSize());
 }
 
 void TestAppDelegate::closedWindowComesBackThroughTheMenuItem()
@@ -138,6 +144,86 @@ void TestAppDelegate::menusCarryTheStandardShortcuts()
     QCOMPARE(shortcuts.value(QStringLiteral("Undo")), QKeySequence(QKeySequence::Undo));
     QCOMPARE(shortcuts.value(QStringLiteral("Select All")), QKeySequence(QKeySequence::SelectAll));
     QCOMPARE(shortcuts.value(QStringLiteral("Minimize")), QKeySequence(Qt::CTRL | Qt::Key_M));
+}
+
+void TestAppDelegate::windowReturnsToItsFullHeightWhenStatisticsComeBack()
+{
+    // Launched with five statistics shown.
+    QSMUserDefaultsController::setShowSentencesCountPreference(false);
+    QSMUserDefaultsController::setShowLineCountPreference(false);
+    QSMUserDefaultsController::setShowParagraphCountPreference(false);
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
+    MainAppViewController *controller = delegate.mainAppViewController();
+    const int full = controller->originalWindowSize().height();
+    QTRY_VERIFY(delegate.window()->height() < full);
+
+    QSMUserDefaultsController::setShowSentencesCountPreference(true);
+    QSMUserDefaultsController::setShowLineCountPreference(true);
+    QSMUserDefaultsController::setShowParagraphCountPreference(true);
+    QSMUserDefaultsController::postPreferencesChangedNotification();
+    QTRY_COMPARE(delegate.window()->height(), full);
+    // The content follows the window, down to the last statistic.
+    QTRY_COMPARE(controller->height(), delegate.window()->height() - delegate.window()->menuBar()->height());
+    QLabel *last = controller->tallierViewController()->visibleTextfieldsForLayout().last();
+    QVERIFY(last->mapTo(controller, QPoint(0, last->height())).y() <= controller->height());
+}
+
+void TestAppDelegate::sheetsHangUnderTheStripAndMoveWithTheWindow()
+{
+    QTemporaryDir dir;
+    const QString one = QSMAppTestSupport::writeFile(QDir(dir.path()), QStringLiteral("one.txt"), "alpha\n");
+    const QString two = QSMAppTestSupport::writeFile(QDir(dir.path()), QStringLiteral("two.txt"), "beta\n");
+    // Files on the command line open the sheet before the new window has laid itself out.
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    delegate.openFiles({one, two});
+    MainAppViewController *controller = delegate.mainAppViewController();
+    QWidget *sheet = controller->multipleDocumentsDisplayStatsWindowController()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
+    const QWidget *strip = controller->navBar();
+    const int stripBottom = strip->mapToGlobal(QPoint(0, strip->height())).y();
+    QCOMPARE(sheet->y(), stripBottom);
+
+    const QPoint before = sheet->pos();
+    delegate.window()->move(delegate.window()->pos() + QPoint(30, 40));
+    QTRY_COMPARE(sheet->pos(), before + QPoint(30, 40));
+}
+
+void TestAppDelegate::closingTheWindowStopsACount()
+{
+    QTemporaryDir dir;
+    const QString one = QSMAppTestSupport::writeFile(QDir(dir.path()), QStringLiteral("one.txt"), "alpha\n");
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
+    MainAppViewController *controller = delegate.mainAppViewController();
+    delegate.openFiles({one});
+    QSMProgressSheet *progress = controller->progressWindow();
+    QVERIFY(progress->isVisible());
+    // The sheet leaves the window's title bar and menus working.
+    QCOMPARE(progress->windowModality(), Qt::NonModal);
+    QVERIFY(delegate.quitAction()->isEnabled());
+
+    // Quit is at hand on the sheet too.
+    QAction *quit = nullptr;
+    for (QAction *action : progress->actions()) {
+        if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)))
+            quit = action;
+    }
+    QVERIFY(quit);
+    QSignalSpy quitting(quit, &QAction::triggered);
+    progress->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), progress);
+    QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quitting.size(), 1);
+
+    delegate.window()->close();
+    QVERIFY(!delegate.window()->isVisible());
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!controller->isDocumentLoadInProgress());
+    QVERIFY(!controller->tallierViewController()->isAsyncCountOperationInProgress());
 }
 
 QTEST_MAIN(TestAppDelegate)

@@ -1,4 +1,5 @@
 #include "MainAppViewController.h"
+#include "QSMAlert.h"
 #include "QSMAppResources.h"
 #include "QSMAppTestSupport.h"
 #include "QSMBottomUpGeometry.h"
@@ -10,10 +11,14 @@
 #include "QSMSegmentedControl.h"
 #include "QSMTestSupport.h"
 #include "QSMUserDefaultsController.h"
+#include "QSMView.h"
 #include "TallierViewController.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
+#include <QSettings>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -48,6 +53,34 @@ void saveThroughPanel(const QString &directory, const QString &name, qint64 form
     panel->accept();
 }
 
+// The words shown, and the file name they are shown under, whenever export becomes possible.
+using ShownFigures = QList<QPair<QString, quint64>>;
+
+// Every control, label and text area under the root that a screen reader would find without a name.
+QStringList unnamedControls(QWidget *root)
+{
+    static const QList<QAccessible::Role> namedRoles = {
+        QAccessible::PushButton, QAccessible::ButtonMenu, QAccessible::CheckBox,   QAccessible::RadioButton,
+        QAccessible::ComboBox,   QAccessible::StaticText, QAccessible::EditableText, QAccessible::ProgressBar,
+        QAccessible::Graphic,    QAccessible::PageTabList, QAccessible::Table,      QAccessible::List};
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    QStringList unnamed;
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (!widget->isVisibleTo(root) && widget != root)
+            continue;
+        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
+        if (!interface)
+            continue;
+        const bool control = namedRoles.contains(interface->role()) ||
+                             qobject_cast<QSMView *>(widget) || qobject_cast<QSMSegmentedControl *>(widget);
+        if (control && interface->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed.append(QStringLiteral("%1 (%2)").arg(widget->objectName(),
+                                                         QString::fromLatin1(widget->metaObject()->className())));
+    }
+    return unnamed;
+}
+
 QString readFile(const QString &path)
 {
     QFile file(path);
@@ -76,6 +109,13 @@ private Q_SLOTS:
     void stopButtonDuringTheReadLeavesTheWellIdle();
     void exportOfTheCurrentDocument();
     void severalDroppedDocumentsOpenTheSheetOnce();
+    void exportFollowsTheDocumentTab();
+    void documentsHandedOverDuringACountWaitTheirTurn();
+    void escapeOnTheProgressSheetStopsTheCount();
+    void failedCountEndsTheSheetAndEmptiesTheWell();
+    void docxFiguresStayWhenSwitchingTabs();
+    void windowKeepsItsSizeAndStaysOnScreen();
+    void everyControlHasAnAccessibleName();
 
 private:
     void loadDocument(const QString &path);
@@ -93,6 +133,7 @@ void TestMainAppViewController::initTestCase()
     QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch();
     QSMAppResources::initialize();
     QVERIFY(m_dir.isValid());
+    QSettings(QStringLiteral("Inkhollow"), QStringLiteral("Quillsum")).clear();
     const QDir dir(m_dir.path());
     m_notes = QSMAppTestSupport::writeFile(dir, QStringLiteral("notes.txt"),
                                            "The quick brown fox jumps over the lazy dog.\nIt naps.\n");
@@ -265,6 +306,8 @@ void TestMainAppViewController::unsupportedDocumentShowsTheAlert()
     QTRY_COMPARE(alerts.texts, QStringList{QStringLiteral("File Type Not Supported")});
     QCOMPARE(alerts.informativeTexts,
              QStringList{QStringLiteral("You dragged in a file type that is not supported.")});
+    // Wide enough that the message and its explanation stay on one line each.
+    QVERIFY2(alerts.widths.first() >= QSMAlert::MinimumWidth, qPrintable(QString::number(alerts.widths.first())));
     QTRY_VERIFY(!m_controller->progressWindow()->isVisible());
     QVERIFY(m_controller->chooseTextFilesButton()->isVisible());
     QVERIFY(!m_controller->saveStatsOfDraggedInFileButton()->isVisible());
@@ -325,9 +368,16 @@ void TestMainAppViewController::exportOfTheCurrentDocument()
     QTRY_VERIFY_WITH_TIMEOUT(m_controller->saveStatsOfDraggedInFileButton()->isVisible(), 30000);
     const TallierViewController *panel = m_controller->tallierViewController();
 
+    // The panel suggests a name after the document and opens beside it.
     m_controller->saveStatsOfDraggedInFileButton()->click();
-    saveThroughPanel(m_dir.path(), QStringLiteral("single"), Accessory::HTMLFormat);
-    const QString htmlPath = QDir(m_dir.path()).filePath(QStringLiteral("single.html"));
+    QSMSavePanel *savePanel = nullptr;
+    QTRY_VERIFY((savePanel = runningSavePanel()) != nullptr);
+    QCOMPARE(savePanel->nameFieldStringValue(), QStringLiteral("notes statistics.rtf"));
+    QCOMPARE(QDir(savePanel->directory().absolutePath()), QDir(m_dir.path()));
+    const QString exports = QDir(m_dir.path()).filePath(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(exports));
+    saveThroughPanel(exports, QStringLiteral("single"), Accessory::HTMLFormat);
+    const QString htmlPath = QDir(exports).filePath(QStringLiteral("single.html"));
     QTRY_VERIFY(QFile::exists(htmlPath));
     const QString html = readFile(htmlPath);
     QCOMPARE(html, panel->htmlRepresentationWithTitle(QStringLiteral("notes.txt"), true));
@@ -335,7 +385,10 @@ void TestMainAppViewController::exportOfTheCurrentDocument()
     QVERIFY(html.contains(QStringLiteral("<strong>notes.txt</strong>")));
     QVERIFY(html.contains(QStringLiteral("-Word Count: 11")));
 
+    // The next export starts where the last one went.
     m_controller->saveStatsOfDraggedInFileButton()->click();
+    QTRY_VERIFY((savePanel = runningSavePanel()) != nullptr);
+    QCOMPARE(QDir(savePanel->directory().absolutePath()), QDir(exports));
     saveThroughPanel(m_dir.path(), QStringLiteral("single.rtf"), Accessory::RichTextFormat);
     const QString rtfPath = QDir(m_dir.path()).filePath(QStringLiteral("single.rtf"));
     QTRY_VERIFY(QFile::exists(rtfPath));
@@ -370,6 +423,155 @@ void TestMainAppViewController::severalDroppedDocumentsOpenTheSheetOnce()
     sheet->backButton()->click();
     QVERIFY(!m_controller->multipleDocumentsDisplayStatsWindowController());
     QTRY_VERIFY(!sheetWindow);
+}
+
+void TestMainAppViewController::exportFollowsTheDocumentTab()
+{
+    QSignalSpy changes(m_controller.get(), &MainAppViewController::canExportChanged);
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    loadDocument(m_notes);
+    QVERIFY(!m_controller->canExport());
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->canExport(), 30000);
+    QCOMPARE(changes.last().first().toBool(), true);
+
+    // The typed text's figures are not the document's: no export from the text tab.
+    m_controller->selectTab(MainAppViewController::TypedTextTab);
+    QVERIFY(!m_controller->canExport());
+    QCOMPARE(changes.last().first().toBool(), false);
+    m_controller->saveStatsOfDraggedInFileButtonAction();
+    QTest::qWait(100);
+    QVERIFY(!runningSavePanel());
+
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    QVERIFY(m_controller->canExport());
+    QCOMPARE(changes.last().first().toBool(), true);
+}
+
+void TestMainAppViewController::documentsHandedOverDuringACountWaitTheirTurn()
+{
+    ShownFigures shown;
+    connect(m_controller.get(), &MainAppViewController::canExportChanged, this, [this, &shown](bool can) {
+        if (can)
+            shown.append({m_controller->dragAndDropTextFileView()->titleString(),
+                          m_controller->tallierViewController()->tallier().numberOfWords});
+    });
+    m_controller->openFileURLs({QUrl::fromLocalFile(m_notes)});
+    QVERIFY(m_controller->isDocumentLoadInProgress());
+    m_controller->openFileURLs({QUrl::fromLocalFile(m_second)});
+    QCOMPARE(m_controller->pendingFileURLs().size(), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 30000);
+    QCOMPARE(shown, (ShownFigures{{QStringLiteral("notes.txt"), 11}, {QStringLiteral("second.txt"), 3}}));
+    QVERIFY(m_controller->pendingFileURLs().isEmpty());
+    QCOMPARE(m_controller->dragAndDropTextFileView()->infoLabel()->text(), QStringLiteral("Current File: second.txt"));
+}
+
+void TestMainAppViewController::escapeOnTheProgressSheetStopsTheCount()
+{
+    m_controller->openFileURLs({QUrl::fromLocalFile(m_notes)});
+    QSMProgressSheet *sheet = m_controller->progressWindow();
+    QVERIFY(sheet->isVisible());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(!sheet->isVisible());
+    QVERIFY(!m_controller->isDocumentLoadInProgress());
+    QVERIFY(!m_controller->tallierViewController()->isAsyncCountOperationInProgress());
+    QCOMPARE(m_controller->dragAndDropTextFileView()->infoLabel()->text(),
+             QString::fromLatin1(QSMDragAndDropTextFileView::IdleHint));
+
+    // The next document shows its own figures.
+    m_controller->openFileURLs({QUrl::fromLocalFile(m_second)});
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->canExport(), 30000);
+    QCOMPARE(m_controller->dragAndDropTextFileView()->titleString(), QStringLiteral("second.txt"));
+    QCOMPARE(m_controller->tallierViewController()->tallier().numberOfWords, quint64(3));
+}
+
+void TestMainAppViewController::failedCountEndsTheSheetAndEmptiesTheWell()
+{
+    QSMAppTestSupport::MessageBoxCatcher alerts;
+    TallierViewController *panel = m_controller->tallierViewController();
+    // The service gives up on the request the moment it leaves.
+    connect(panel, &TallierViewController::isAsyncCountOperationInProgressChanged, this, [panel](bool inProgress) {
+        if (inProgress)
+            Q_EMIT panel->asyncCountOperationFailed(QStringLiteral("The document cannot be counted."));
+    });
+    m_controller->openFileURLs({QUrl::fromLocalFile(m_notes)});
+    QTRY_COMPARE(alerts.texts, QStringList{QStringLiteral("File Type Not Supported")});
+    QTRY_VERIFY(!m_controller->progressWindow()->isVisible());
+    QVERIFY(!m_controller->isDocumentLoadInProgress());
+    QCOMPARE(m_controller->dragAndDropTextFileView()->titleString(), QString());
+    QVERIFY(!m_controller->canExport());
+    QTest::qWait(500);
+    QCOMPARE(panel->tallier().numberOfWords, quint64(0));
+}
+
+void TestMainAppViewController::docxFiguresStayWhenSwitchingTabs()
+{
+    const QString docx = QStringLiteral(QSM_CORPUS_DIR "/docx/pandoc/block_quotes.docx");
+    if (!QFile::exists(docx))
+        QSKIP("The document corpus is not here.");
+    const TallierModel &model = m_controller->tallierViewController()->tallier();
+    m_controller->openFileURLs({QUrl::fromLocalFile(docx)});
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->canExport(), 30000);
+    const QSMTallierStats counted = model.statsRepresentation();
+    QVERIFY(counted.numberOfWords > 0);
+
+    m_controller->selectTab(MainAppViewController::TypedTextTab);
+    QTRY_COMPARE(model.numberOfWords, quint64(0));
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    QTRY_COMPARE(model.statsRepresentation(), counted);
+    QTest::qWait(200);
+    QCOMPARE(model.statsRepresentation(), counted);
+}
+
+void TestMainAppViewController::windowKeepsItsSizeAndStaysOnScreen()
+{
+    const QRect available = m_controller->screen()->availableGeometry();
+    const int full = m_controller->originalWindowSize().height();
+    // Not for the user to resize, whatever the height.
+    QCOMPARE(m_controller->minimumSize(), m_controller->maximumSize());
+
+    m_controller->selectTab(MainAppViewController::WatchTab);
+    const int watchHeight = full - int(m_controller->maxTallierViewHeight());
+    QTRY_COMPARE(m_controller->height(), watchHeight);
+    QCOMPARE(m_controller->minimumSize(), m_controller->maximumSize());
+
+    // Growing back around its centre would take the window above the top of the screen.
+    m_controller->move(m_controller->x(), available.top());
+    QTRY_COMPARE(m_controller->frameGeometry().top(), available.top());
+    m_controller->selectTab(MainAppViewController::TypedTextTab);
+    QTRY_COMPARE(m_controller->height(), full);
+    QVERIFY2(m_controller->frameGeometry().top() >= available.top(),
+             qPrintable(QString::number(m_controller->frameGeometry().top())));
+    QVERIFY(m_controller->frameGeometry().bottom() <= available.bottom());
+}
+
+void TestMainAppViewController::everyControlHasAnAccessibleName()
+{
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_controller->textView())->text(QAccessible::Name),
+             QStringLiteral("Text to count"));
+    QCOMPARE(unnamedControls(m_controller.get()), QStringList());
+
+    // With a document loaded, under the progress sheet, and on the multiple-document sheet.
+    m_controller->selectTab(MainAppViewController::DocumentTab);
+    loadDocument(m_notes);
+    QCOMPARE(unnamedControls(m_controller->progressWindow()), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->canExport(), 30000);
+    QCOMPARE(unnamedControls(m_controller.get()), QStringList());
+
+    m_controller->openFileURLs({QUrl::fromLocalFile(m_notes), QUrl::fromLocalFile(m_second)});
+    QSMDisplayStatsOfMultipleDocumentsWindowController *sheet =
+        m_controller->multipleDocumentsDisplayStatsWindowController();
+    QVERIFY(sheet);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->grandTotalCell() != nullptr, 30000);
+    QCOMPARE(unnamedControls(sheet->window()), QStringList());
+
+    sheet->saveButton()->click();
+    QSMSavePanel *panel = nullptr;
+    QTRY_VERIFY((panel = runningSavePanel()) != nullptr);
+    auto *popUp = panel->findChild<QComboBox *>(QStringLiteral("saveAsFileTypePopUpButton"));
+    QVERIFY(popUp);
+    QCOMPARE(unnamedControls(popUp->parentWidget()), QStringList());
+    panel->reject();
 }
 
 QTEST_MAIN(TestMainAppViewController)

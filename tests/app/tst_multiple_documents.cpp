@@ -44,8 +44,9 @@ private Q_SLOTS:
     void htmlExportHoldsOneTableAndTheCredit();
     void richTextExportListsTheBlocksThenTheCredit();
     void twentyDocumentsCountInParallel();
-    void unreadableDocumentKeepsSaveDisabled();
+    void unreadableDocumentIsMarkedAndLeftOutOfTheTotal();
     void backReportsTheEnd();
+    void escapeGoesBack();
 
 private:
     QList<QUrl> documents(const QList<int> &wordCounts);
@@ -141,7 +142,7 @@ void TestMultipleDocuments::htmlExportHoldsOneTableAndTheCredit()
     QVERIFY(html.startsWith(head));
     QVERIFY(html.endsWith(
         QStringLiteral("</table><p class=\"credit\">Stats calculated with the Quillsum application "
-                       "on macOS.</p></body></html>")));
+                       "on Linux.</p></body></html>")));
     QCOMPARE(html.count(QStringLiteral("<table>")), 1);
     QCOMPARE(html.count(QStringLiteral("<tr><td>")), 3);
     const qsizetype first = html.indexOf(QStringLiteral("<strong>%1</strong>").arg(urls.at(0).fileName()));
@@ -195,16 +196,36 @@ void TestMultipleDocuments::twentyDocumentsCountInParallel()
     QCOMPARE(sheet->tableView()->rowCount(), 21);
 }
 
-void TestMultipleDocuments::unreadableDocumentKeepsSaveDisabled()
+void TestMultipleDocuments::unreadableDocumentIsMarkedAndLeftOutOfTheTotal()
 {
     QList<QUrl> urls = documents({3});
     urls.append(QUrl::fromLocalFile(
         QSMAppTestSupport::writeFile(QDir(m_dir.path()), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing")));
+    urls.append(documents({4}));
     auto sheet = std::make_unique<Sheet>(urls);
-    QTRY_COMPARE_WITH_TIMEOUT(sheet->statsForCompletedCells().size(), 1, 30000);
-    QTest::qWait(500);
-    QVERIFY(!sheet->grandTotalCell());
-    QVERIFY(!sheet->saveButton()->isEnabled());
+    sheet->window()->show();
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->grandTotalCell() != nullptr, 30000);
+    QVERIFY(sheet->saveButton()->isEnabled());
+    QCOMPARE(sheet->tableView()->rowCount(), 4);
+    QCOMPARE(sheet->tableView()->cellWidget(3, 0), sheet->grandTotalCell()->view());
+    QCOMPARE(sheet->grandTotalCell()->tallierViewController()->tallier().numberOfWords, quint64(7));
+
+    const auto &broken = sheet->cellViewControllers().at(1);
+    QVERIFY(broken->failedToCount());
+    QVERIFY(broken->failureLabel()->isVisible());
+    QVERIFY(!broken->activityIndicator()->isVisible());
+    QVERIFY(!broken->tallierViewController()->view()->isVisible());
+    QVERIFY(!sheet->cellViewControllers().at(0)->failedToCount());
+
+    // The exports say so too, instead of figures the document never had.
+    const QString message = QLatin1String(QSMDisplayStatsOfDocumentTableViewCellController::FailedToCountMessage);
+    const QString html = sheet->htmlRepresentation();
+    QVERIFY(html.contains(QStringLiteral("<strong>broken.pdf</strong></br>") + message));
+    QVERIFY(html.contains(QStringLiteral("-Words: 7")));
+    const QString plain = sheet->attributedStringRepresentation().string();
+    const qsizetype name = plain.indexOf(QStringLiteral("broken.pdf"));
+    QVERIFY(name >= 0);
+    QCOMPARE(plain.indexOf(message), name + QStringLiteral("broken.pdf").size() + 1);
 }
 
 void TestMultipleDocuments::backReportsTheEnd()
@@ -213,6 +234,17 @@ void TestMultipleDocuments::backReportsTheEnd()
     FinishRecorder recorder;
     sheet->setDelegate(&recorder);
     sheet->backButton()->click();
+    QCOMPARE(recorder.finished, 1);
+}
+
+void TestMultipleDocuments::escapeGoesBack()
+{
+    auto sheet = std::make_unique<Sheet>(documents({1, 2}));
+    FinishRecorder recorder;
+    sheet->setDelegate(&recorder);
+    sheet->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet->window()));
+    QTest::keyClick(sheet->window(), Qt::Key_Escape);
     QCOMPARE(recorder.finished, 1);
 }
 

@@ -155,6 +155,12 @@ private Q_SLOTS:
         QTest::newRow("CR LF pairs") << u"a\r\nb\r\n"_qs << qint64(2);
         QTest::newRow("line separator") << u"a\u2028b"_qs << qint64(2);
         QTest::newRow("next line") << u"a\u0085b"_qs << qint64(2);
+        // The empty line after a final line terminator does not count, whatever the terminator.
+        QTest::newRow("final line separator") << u"a\u2028"_qs << qint64(1);
+        QTest::newRow("final next line") << u"a\u0085"_qs << qint64(1);
+        QTest::newRow("line separator alone") << u"\u2028"_qs << qint64(1);
+        QTest::newRow("two final line separators") << u"a\u2028\u2028"_qs << qint64(2);
+        QTest::newRow("line separator before a paragraph") << u"a\u2028\nb"_qs << qint64(3);
     }
 
     void lineMeasuring()

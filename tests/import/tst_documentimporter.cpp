@@ -203,7 +203,7 @@ void TestDocumentImporter::pdfText_data()
 
     const QDir data(QStringLiteral(QSM_TEST_DATA_DIR));
     QTest::newRow("two pages") << data.filePath(QStringLiteral("two-pages.pdf")) << true
-                               << QStringLiteral("onetwo");
+                               << QStringLiteral("one\ntwo\n");
     QTest::newRow("no pages") << data.filePath(QStringLiteral("no-pages.pdf")) << false << QString();
     QTest::newRow("encrypted") << data.filePath(QStringLiteral("encrypted.pdf")) << false << QString();
     QTest::newRow("not a PDF") << write(QStringLiteral("fake.pdf"), "plain text") << false << QString();
