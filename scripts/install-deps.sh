@@ -14,6 +14,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libbenchmark-dev \
   dbus dbus-x11 xvfb xauth x11-utils xdotool imagemagick at-spi2-core python3-pyatspi \
   fontconfig fonts-urw-base35 fonts-liberation2 fonts-dejavu-core \
+  fonts-wqy-microhei fonts-tlwg-loma-ttf fonts-lohit-deva \
   qt6-qpa-plugins libqt6svg6 \
   espeak-ng bible-kjv fortunes-zh \
   libreoffice-writer-nogui

@@ -1,4 +1,6 @@
 #include "NavbarImageView.h"
+#include "QSMAlert.h"
+#include "QSMFileDialogIconProvider.h"
 #include "QSMWindow.h"
 #include "QSMWindowController.h"
 #include "QSMWindowExtension.h"
@@ -6,6 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
@@ -207,11 +212,13 @@ private slots:
         QString text;
         QString informativeText;
         Qt::WindowModality modality = Qt::NonModal;
+        int width = 0;
         QTimer::singleShot(0, this, [&] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 text = box->text();
                 informativeText = box->informativeText();
                 modality = box->windowModality();
+                width = box->width();
                 box->accept();
             }
         });
@@ -220,6 +227,56 @@ private slots:
         QCOMPARE(text, QStringLiteral("Invalid margins"));
         QCOMPARE(informativeText, QStringLiteral("The margins overlap."));
         QCOMPARE(modality, Qt::ApplicationModal);
+        // Wide enough that a one-line message stays on one line.
+        QVERIFY2(width >= QSMAlert::MinimumWidth, qPrintable(QString::number(width)));
+    }
+
+    void keptOnScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("expected");
+        // Screen area 0,30 to 1280,900 (a top panel of 30); decoration: a title bar of 24, borders of 2.
+        QTest::newRow("inside") << QRect(100, 100, 480, 500) << QRect(100, 100, 480, 500);
+        QTest::newRow("title bar above the top") << QRect(100, 20, 480, 500) << QRect(100, 54, 480, 500);
+        QTest::newRow("below the bottom") << QRect(100, 600, 480, 500) << QRect(100, 398, 480, 500);
+        QTest::newRow("taller than the screen") << QRect(100, 600, 480, 1000) << QRect(100, 54, 480, 1000);
+        QTest::newRow("past the right edge") << QRect(1000, 100, 480, 500) << QRect(798, 100, 480, 500);
+        QTest::newRow("past the left edge") << QRect(-50, 100, 480, 500) << QRect(2, 100, 480, 500);
+    }
+
+    void keptOnScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, expected);
+        const QRect available(0, 30, 1280, 870);
+        QCOMPARE(QSMWindowGeometry::keptOnScreen(frame, QMargins(2, 24, 2, 2), available), expected);
+    }
+
+    // The dialog tells file types by name: it never reads a file, since a read of some special
+    // files never returns.
+    void fileDialogTypesByName()
+    {
+        QTemporaryDir dir;
+        const auto write = [&dir](const QString &name, const QByteArray &bytes) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write(QStringLiteral("report"), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+        write(QStringLiteral("notes.pdf"), "plain words\n");
+        const QMimeDatabase types;
+        QCOMPARE(types.mimeTypeForFile(dir.filePath(QStringLiteral("report"))).name(), QStringLiteral("application/pdf"));
+
+        QFileDialog dialog;
+        QSMFileDialogIconProvider::install(&dialog);
+        const auto *provider = dynamic_cast<const QSMFileDialogIconProvider *>(dialog.iconProvider());
+        QVERIFY(provider);
+        QCOMPARE(provider->type(QFileInfo(dir.filePath(QStringLiteral("report")))),
+                 types.mimeTypeForName(QStringLiteral("application/octet-stream")).comment());
+        QCOMPARE(provider->type(QFileInfo(dir.filePath(QStringLiteral("notes.pdf")))),
+                 types.mimeTypeForName(QStringLiteral("application/pdf")).comment());
+        QVERIFY(!provider->icon(QFileInfo(dir.filePath(QStringLiteral("notes.pdf")))).isNull());
+        QCOMPARE(provider->type(QFileInfo(dir.path())), QFileIconProvider().type(QFileInfo(dir.path())));
     }
 };
 

@@ -89,6 +89,34 @@ private Q_SLOTS:
         QCOMPARE(figures(object), expected);
     }
 
+    // A separate process measures Chinese and Thai to the same lines every time, also when it has
+    // to build its font cache afresh.
+    void scriptsMeasureTheSameInEveryProcess()
+    {
+        QByteArray text;
+        for (int paragraph = 0; paragraph < 40; ++paragraph) {
+            for (int sentence = 0; sentence < 12; ++sentence)
+                text += QString::fromUtf8("我们今天在图书馆里写小说，明天继续。สวัสดีครับ ผมชื่อสมชาย ").toUtf8();
+            text += '\n';
+        }
+        const QString path = file(u"scripts.txt"_qs, text);
+        QTemporaryDir freshCache;
+        QList<QList<qint64>> runs;
+        for (const QString &cache : {QString(), freshCache.path()}) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            if (!cache.isEmpty())
+                environment.insert(u"XDG_CACHE_HOME"_qs, cache);
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(QSM_COUNT_BINARY), {u"--json"_qs, path});
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 0);
+            runs.append(figures(QJsonDocument::fromJson(process.readAllStandardOutput()).object()));
+        }
+        QVERIFY(runs[0][4] > 40);
+        QCOMPARE(runs[1], runs[0]);
+    }
+
     void labelsTotalAndErrors()
     {
         const QString one = file(u"one.txt"_qs, "One two. Three.");

@@ -1,4 +1,5 @@
 #include "QSMDocumentLoadingRules.h"
+#include "QSMFileDialogIconProvider.h"
 #include "QSMOpenPanelExtension.h"
 #include "QSMURLExtension.h"
 
@@ -192,6 +193,8 @@ private slots:
         QCOMPARE(multiple->fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(single->fileMode(), QFileDialog::ExistingFile);
         QVERIFY(single->testOption(QFileDialog::DontUseNativeDialog));
+        // Types by name only: a file that blocks on reading cannot freeze the dialog.
+        QVERIFY(dynamic_cast<const QSMFileDialogIconProvider *>(single->iconProvider()));
         const QStringList filters = single->nameFilters();
         QCOMPARE(filters.size(), 5);
         QVERIFY(filters[1].contains(u"*.rtfd"));

@@ -9,7 +9,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QImage>
 #include <QScrollBar>
 #include <QSettings>
@@ -161,6 +165,59 @@ private Q_SLOTS:
         QTest::newRow("line separator alone") << u"\u2028"_qs << qint64(1);
         QTest::newRow("two final line separators") << u"a\u2028\u2028"_qs << qint64(2);
         QTest::newRow("line separator before a paragraph") << u"a\u2028\nb"_qs << qint64(3);
+    }
+
+    // Writers' scripts are measured with real glyphs of an installed font, never with the boxes that
+    // stand in for missing glyphs: those change width with whatever font the machine has.
+    void scriptsAreSetInFontsThatHaveTheirGlyphs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("writingSystem");
+        QTest::addColumn<QString>("package");
+        QTest::newRow("Chinese") << u"我们今天在图书馆里写小说。"_qs << int(QFontDatabase::SimplifiedChinese)
+                                 << u"fonts-wqy-microhei"_qs;
+        QTest::newRow("Japanese") << u"私は学生です。カタカナも。"_qs << int(QFontDatabase::Japanese)
+                                  << u"fonts-wqy-microhei"_qs;
+        QTest::newRow("Thai") << u"สวัสดีครับ ผมชื่อสมชาย"_qs << int(QFontDatabase::Thai)
+                              << u"fonts-tlwg-loma-ttf"_qs;
+        QTest::newRow("Arabic") << u"مرحبا بالعالم"_qs << int(QFontDatabase::Arabic) << u"fonts-dejavu-core"_qs;
+        QTest::newRow("Hebrew") << u"שלום עולם"_qs << int(QFontDatabase::Hebrew) << u"fonts-dejavu-core"_qs;
+        QTest::newRow("Devanagari") << u"नमस्ते दुनिया"_qs << int(QFontDatabase::Devanagari)
+                                    << u"fonts-lohit-deva"_qs;
+    }
+
+    void scriptsAreSetInFontsThatHaveTheirGlyphs()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, writingSystem);
+        QFETCH(QString, package);
+        if (QFontDatabase::families(QFontDatabase::WritingSystem(writingSystem)).isEmpty())
+            QSKIP(qPrintable(u"No font for this script is installed; scripts/install-deps.sh installs "_qs + package));
+        QTextLayout layout(text, QSMLineMeasurer::defaultFont(), QSMLineMeasurer::layoutDevice());
+        layout.beginLayout();
+        layout.createLine().setLineWidth(10000);
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QVERIFY(!runs.isEmpty());
+        for (const QGlyphRun &run : runs) {
+            const QList<quint32> glyphs = run.glyphIndexes();
+            QVERIFY2(!glyphs.contains(0u), qPrintable(run.rawFont().familyName()));
+        }
+    }
+
+    // Ideographs are one em wide: at 12 points, 39 of them fill a line 468 points wide.
+    void chineseLinesHoldWholeIdeographs()
+    {
+        if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+            QSKIP("No font for Chinese is installed; scripts/install-deps.sh installs fonts-wqy-microhei");
+        const QString ideographs = u"我们今天在图书馆里写小说"_qs;
+        QString text;
+        while (text.size() < 390)
+            text += ideographs;
+        text.truncate(390);
+        QCOMPARE(QSMLineMeasurer::countLines(QSMAttributedString(text), 468.0), qint64(10));
+        text += u"写"_qs;
+        QCOMPARE(QSMLineMeasurer::countLines(QSMAttributedString(text), 468.0), qint64(11));
     }
 
     void lineMeasuring()
