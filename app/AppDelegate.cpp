@@ -111,6 +111,11 @@ void AppDelegate::buildMenus()
     edit->addSeparator();
     QAction *selectAll = edit->addAction(tr("Select &All"), text, &QTextEdit::selectAll);
     selectAll->setShortcut(QKeySequence::SelectAll);
+    edit->addSeparator();
+    QAction *settings =
+        edit->addAction(tr("&Settings…"), controller, &MainAppViewController::settingsButtonAction);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setMenuRole(QAction::PreferencesRole);
 
     QMenu *windowMenu = bar->addMenu(tr("&Window"));
     QAction *minimize =

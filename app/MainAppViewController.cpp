@@ -82,8 +82,9 @@ void MainAppViewController::buildInterface()
     m_settingsButton->adjustSize();
     m_settingsButton->move(ContentWidth - m_settingsButton->width() - 10,
                            (NavBarHeight - m_settingsButton->height()) / 2);
-    m_settingsButton->setEnabled(false);
-    m_settingsButton->setToolTip(tr(NotYetAvailableToolTip));
+    m_settingsButton->setAccessibleName(tr("Settings"));
+    m_settingsButton->setToolTip(tr("Settings (Ctrl+,)"));
+    connect(m_settingsButton, &QToolButton::clicked, this, &MainAppViewController::settingsButtonAction);
 
     m_tabView = new QTabWidget(this);
     m_tabView->setObjectName(QStringLiteral("tabView"));
@@ -654,6 +655,24 @@ void MainAppViewController::dragAndDropTextFileViewDidDragAndDropFileURLs(QSMDra
     sheet->resize(sheet->width(), qMin(sheet->height(), window()->height() - stripBottom - 6));
     m_multipleDocumentsDisplayStatsWindowController->presentWindowControllerWindowAsSheetWithParentWindow(
         window());
+}
+
+void MainAppViewController::settingsButtonAction()
+{
+    if (!m_settingsWindowController) {
+        m_settingsWindowController = std::make_unique<SettingsWindowController>();
+        m_settingsWindowController->setDelegate(this);
+        // Margins are stored without a broadcast; the typed text's figures follow every change.
+        connect(m_settingsWindowController.get(), &SettingsWindowController::preferencesWritten, this,
+                &MainAppViewController::textDidChange);
+    }
+    m_settingsWindowController->presentWindowControllerWindowAsSheetWithParentWindow(window());
+}
+
+void MainAppViewController::settingsWindowControllerDidFinish(SettingsWindowController *controller)
+{
+    controller->endWindowControllerWindowAsSheetPresentation();
+    window()->activateWindow();
 }
 
 void MainAppViewController::displayStatsOfMultipleDocumentsWindowControllerDidFinish(

@@ -4,6 +4,7 @@
 #include "QSMDragAndDropTextFileViewDelegate.h"
 #include "QSMSheet.h"
 #include "QSMTouchBar.h"
+#include "SettingsWindowController.h"
 #include "TallierViewControllerLayoutDelegate.h"
 
 #include <QPointer>
@@ -32,6 +33,7 @@ class MainAppViewController : public QWidget,
                               public TallierViewControllerLayoutDelegate,
                               public QSMTouchBarDelegate,
                               public QSMDisplayStatsOfMultipleDocumentsWindowControllerDelegate,
+                              public SettingsWindowControllerDelegate,
                               public QSMSheetPositioningDelegate
 {
     Q_OBJECT
@@ -70,6 +72,8 @@ public:
     {
         return m_tabViewTouchBarItemSegmentedControl;
     }
+    // Made at the first opening of the settings and kept for the next.
+    SettingsWindowController *settingsWindowController() const { return m_settingsWindowController.get(); }
     QSMDisplayStatsOfMultipleDocumentsWindowController *multipleDocumentsDisplayStatsWindowController() const
     {
         return m_multipleDocumentsDisplayStatsWindowController.get();
@@ -98,6 +102,8 @@ public:
     void tabViewTouchBarItemSegmentedControlAction();
 
     // Actions.
+    // Shows the settings as a sheet; while it is up, typed text is recounted after every change.
+    void settingsButtonAction();
     void chooseFilesButtonAction();
     // Counts the given files as if they had been chosen: one is loaded, several open the sheet.
     // While a document is being counted or the sheet is open, the files wait their turn.
@@ -121,6 +127,9 @@ public:
     // Multiple-document sheet.
     void displayStatsOfMultipleDocumentsWindowControllerDidFinish(
         QSMDisplayStatsOfMultipleDocumentsWindowController *controller) override;
+
+    // Settings sheet.
+    void settingsWindowControllerDidFinish(SettingsWindowController *controller) override;
 
     // Statistics panel.
     void tallierViewControllerDidRelayoutLabels() override;
@@ -183,6 +192,7 @@ private:
     bool m_typedTextCountPending = false;
     std::unique_ptr<QSMDisplayStatsOfMultipleDocumentsWindowController>
         m_multipleDocumentsDisplayStatsWindowController;
+    std::unique_ptr<SettingsWindowController> m_settingsWindowController;
     QPointer<QPushButton> m_chooseTextFilesButton;
     QPointer<QPushButton> m_saveStatsOfDraggedInFileButton;
     QPointer<QToolButton> m_settingsButton;

@@ -52,6 +52,8 @@ void PageSizeForMeasuringPreviewViewController::loadView()
         m_previewTextView = new QSMPageTextView(m_wrapperView);
         m_previewTextView->setAttributedString(QSMAttributedString(sampleText()));
         m_previewTextView->setPalette(QPalette(Qt::white));
+        // The page is already in the scroll view's scene, so a new child is not shown with it.
+        m_previewTextView->show();
         m_textFrame = QRectF(0, 0, 0, QWIDGETSIZE_MAX);
     }
     QSMExtension::scrollToTop(m_mainScrollView);
