@@ -145,6 +145,11 @@ bool QSMUserDefaultsController::shouldSayWordCountOutloudOnSaveInWatchFileMode()
     return readBool(SayWordCountOutloudOnSaveInWatchFileMode);
 }
 
+bool QSMUserDefaultsController::shouldCountMarkdownAsPlainText()
+{
+    return readBool(CountMarkdownAsPlainTextUserDefaultKey);
+}
+
 void QSMUserDefaultsController::setShowCharacterCountPreference(bool on)
 {
     write({{ShowCharacterCountUserDefaultKey, on}, {ShowCharacterCountUserDefaultKeyUsingWhitespace, on}},
@@ -189,6 +194,11 @@ void QSMUserDefaultsController::setShouldEnforceTrailingPeriodForSentencesCount(
 void QSMUserDefaultsController::setSayWordCountOutLoudOnSaveInWatchFileMode(bool on)
 {
     write({{SayWordCountOutloudOnSaveInWatchFileMode, on}}, true);
+}
+
+void QSMUserDefaultsController::setShouldCountMarkdownAsPlainText(bool on)
+{
+    write({{CountMarkdownAsPlainTextUserDefaultKey, on}}, true);
 }
 
 qint64 QSMUserDefaultsController::minNumberOfSentencesForParagraphCount()

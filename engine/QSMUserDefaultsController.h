@@ -34,6 +34,7 @@ public:
         "PaperNameForPageToLineMeasureUserDefaultsKey";
     static constexpr auto PaperLeftMarginValueUserDefaultsKey = "PaperLeftMarginValueUserDefaultsKey";
     static constexpr auto PaperRightMarginValueUserDefaultsKey = "PaperRightMarginValueUserDefaultsKey";
+    static constexpr auto CountMarkdownAsPlainTextUserDefaultKey = "CountMarkdownAsPlainTextUserDefaultKey";
 
     // The store of the suite, created at the first call and kept for the life of the process.
     static QSettings &sharedUserDefaults();
@@ -52,6 +53,8 @@ public:
     static bool isShowHardIndentParagraphCountPreferenceOn();
     static bool shouldEnforceTrailingPeriodForSentencesCount();
     static bool shouldSayWordCountOutloudOnSaveInWatchFileMode();
+    // Markdown files are counted as their rendered text unless this is on (off while unset).
+    static bool shouldCountMarkdownAsPlainText();
 
     // Also switches the whitespace variant of the character count.
     static void setShowCharacterCountPreference(bool on);
@@ -63,6 +66,7 @@ public:
     static void setShowHardIndentParagraphCountPreference(bool on);
     static void setShouldEnforceTrailingPeriodForSentencesCount(bool on);
     static void setSayWordCountOutLoudOnSaveInWatchFileMode(bool on);
+    static void setShouldCountMarkdownAsPlainText(bool on);
 
     // Never negative: a stored negative value reads as 0.
     static qint64 minNumberOfSentencesForParagraphCount();

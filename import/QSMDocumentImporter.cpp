@@ -3,8 +3,11 @@
 #include "QSMDocxTextReader.h"
 #include "QSMHTMLReader.h"
 #include "QSMImportLog.h"
+#include "QSMMarkdownReader.h"
+#include "QSMOpenDocumentTextReader.h"
 #include "QSMPlainTextDecoder.h"
 #include "QSMRTFReader.h"
+#include "QSMUserDefaultsController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,15 +65,20 @@ bool isZipArchive(QByteArrayView bytes)
     return bytes.startsWith("PK\x03\x04");
 }
 
-bool zipHoldsWordDocument(const QString &path)
+bool zipHoldsPart(const QString &path, const char *partName)
 {
     int errorCode = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &errorCode);
     if (!archive)
         return false;
-    const bool found = zip_name_locate(archive, "word/document.xml", 0) >= 0;
+    const bool found = zip_name_locate(archive, partName, 0) >= 0;
     zip_discard(archive);
     return found;
+}
+
+bool hasMimeType(const QString &path, const QString &typeName)
+{
+    return QMimeDatabase().mimeTypeForFile(path).inherits(typeName);
 }
 
 bool looksLikeHtml(const QString &path, QByteArrayView bytes)
@@ -125,6 +133,26 @@ std::optional<QSMAttributedString> readDocx(const QString &path, QString *error)
     return result;
 }
 
+std::optional<QSMAttributedString> readOpenDocument(const QString &path, const QByteArray &bytes, bool flat,
+                                                    QString *error)
+{
+    QString reason;
+    auto result = flat ? QSMOpenDocumentTextReader::attributedStringFromFlatXml(bytes, &reason)
+                       : QSMOpenDocumentTextReader::attributedStringFromOdtData(bytes, &reason);
+    if (!result)
+        return fail(error, cannotRead(tr("%1: %2").arg(QDir::toNativeSeparators(path), reason)));
+    return result;
+}
+
+std::optional<QSMAttributedString> readMarkdown(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QString reason;
+    const auto text = QSMPlainTextDecoder::decode(bytes, &reason);
+    if (!text)
+        return fail(error, cannotRead(tr("%1: %2").arg(QDir::toNativeSeparators(path), reason)));
+    return QSMMarkdownReader::attributedStringFromMarkdown(*text);
+}
+
 std::optional<QSMAttributedString> readPlainText(const QString &path, const QByteArray &bytes, QString *error)
 {
     QString reason;
@@ -162,10 +190,17 @@ std::optional<QSMAttributedString> QSMDocumentImporter::attributedStringWithURL(
     if (QSMRTFReader::isRTF(*bytes))
         return readRTF(path, *bytes, error);
     if (isZipArchive(*bytes)) {
-        if (zipHoldsWordDocument(path))
+        if (zipHoldsPart(path, "word/document.xml"))
             return readDocx(path, error);
+        if (zipHoldsPart(path, "content.xml"))
+            return readOpenDocument(path, *bytes, false, error);
         return fail(error, cannotRead(tr("%1 is an archive, not a text document.").arg(shownPath)));
     }
+    if (QSMOpenDocumentTextReader::looksLikeFlatXml(*bytes) ||
+        hasMimeType(path, QStringLiteral("application/vnd.oasis.opendocument.text-flat-xml")))
+        return readOpenDocument(path, *bytes, true, error);
+    if (hasMimeType(path, QStringLiteral("text/markdown")) && !QSMUserDefaultsController::shouldCountMarkdownAsPlainText())
+        return readMarkdown(path, *bytes, error);
     if (looksLikeHtml(path, *bytes))
         return readHtml(path, *bytes, error);
     return readPlainText(path, *bytes, error);

@@ -8,8 +8,10 @@
 
 // Reads a document into text by what the file holds, never by a forced format: a folder named
 // *.rtfd through its TXT.rtf, RTF by its "{\rtf" start, DOCX as a ZIP package with
-// word/document.xml, HTML and XHTML by their type or their start, everything else as plain text in
-// the encoding its bytes show. PDF files are read with QSMExtension::attributedStringFromPDFFileURL.
+// word/document.xml, OpenDocument text as a ZIP package with content.xml or as flat XML, Markdown
+// by its type as rendered text (as plain text when the user's preference says so), HTML and XHTML
+// by their type or their start, everything else as plain text in the encoding its bytes show. PDF
+// files are read with QSMExtension::attributedStringFromPDFFileURL.
 class QSMDocumentImporter
 {
 public:

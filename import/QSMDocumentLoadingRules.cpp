@@ -38,7 +38,7 @@ bool QSMDocumentLoadingRules::isAcceptableDroppedFileURL(const QUrl &url)
     return url.isLocalFile() &&
            (QSMExtension::doesConformToRTFFileUTI(url) || QSMExtension::doesConformToRTFDFileUTI(url) ||
             QSMExtension::doesConformToPlainTextFileUTI(url) || QSMExtension::doesConformToDocXFileUTI(url) ||
-            QSMExtension::hasPDFPathExtension(url));
+            QSMExtension::doesConformToOpenDocumentTextFileUTI(url) || QSMExtension::hasPDFPathExtension(url));
 }
 
 QList<QUrl> QSMDocumentLoadingRules::acceptableDroppedFileURLs(const QList<QUrl> &urls)

@@ -49,8 +49,8 @@ public:
     // Files larger than this are not sent to the counting service.
     static constexpr qint64 kMaximumDocxFileSize = qint64(128) * 1024 * 1024;
 
-    // A dragged file is accepted when it passes the RTF, RTFD, text or DOCX test, or has the PDF
-    // extension.
+    // A dragged file is accepted when it passes the RTF, RTFD, text, DOCX or OpenDocument text test,
+    // or has the PDF extension.
     static bool isAcceptableDroppedFileURL(const QUrl &url);
     // The acceptable local files of a drag, in their order; the drop is refused when none is.
     static QList<QUrl> acceptableDroppedFileURLs(const QList<QUrl> &urls);

@@ -59,12 +59,14 @@ QStringList openPanelNameFilters()
     const QStringList rtf = {QStringLiteral("*.rtf")};
     const QStringList text = textPatterns();
     const QStringList docx = {QStringLiteral("*.docx")};
-    QStringList all = rtfd + rtf + text + docx;
+    const QStringList odt = {QStringLiteral("*.odt"), QStringLiteral("*.ott"), QStringLiteral("*.fodt")};
+    QStringList all = rtfd + rtf + text + docx + odt;
     all.removeDuplicates();
     return {nameFilter(QStringLiteral("Text Documents"), all),
             nameFilter(QStringLiteral("RTFD Documents"), rtfd),
             nameFilter(QStringLiteral("RTF Documents"), rtf), nameFilter(QStringLiteral("Text Files"), text),
-            nameFilter(QStringLiteral("Word Documents"), docx)};
+            nameFilter(QStringLiteral("Word Documents"), docx),
+            nameFilter(QStringLiteral("OpenDocument Text"), odt)};
 }
 
 QFileDialog *openPanelForTextFilesAllowMultipleSelection(bool allowMultipleSelection, QWidget *parent)

@@ -44,6 +44,13 @@ bool doesConformToRTFDFileUTI(const QUrl &url)
     return info.isDir() && info.suffix().compare(u"rtfd", Qt::CaseInsensitive) == 0;
 }
 
+bool doesConformToOpenDocumentTextFileUTI(const QUrl &url)
+{
+    return conformsTo(url, QStringLiteral("application/vnd.oasis.opendocument.text")) ||
+           conformsTo(url, QStringLiteral("application/vnd.oasis.opendocument.text-template")) ||
+           conformsTo(url, QStringLiteral("application/vnd.oasis.opendocument.text-flat-xml"));
+}
+
 bool doesConformToPlainTextFileUTI(const QUrl &url)
 {
     return conformsTo(url, QStringLiteral("text/plain"));

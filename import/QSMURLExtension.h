@@ -13,6 +13,8 @@ bool doesConformToDocXFileUTI(const QUrl &url);
 bool doesConformToRTFFileUTI(const QUrl &url);
 // A folder named *.rtfd: RTF with its attachments.
 bool doesConformToRTFDFileUTI(const QUrl &url);
+// application/vnd.oasis.opendocument.text, its template, and the flat XML form
+bool doesConformToOpenDocumentTextFileUTI(const QUrl &url);
 // text/plain and every type that inherits it: RTF, HTML, XML, source code.
 bool doesConformToPlainTextFileUTI(const QUrl &url);
 // By the file name alone: the last extension is "pdf", in any case.

@@ -196,13 +196,14 @@ private slots:
         // Types by name only: a file that blocks on reading cannot freeze the dialog.
         QVERIFY(dynamic_cast<const QSMFileDialogIconProvider *>(single->iconProvider()));
         const QStringList filters = single->nameFilters();
-        QCOMPARE(filters.size(), 5);
+        QCOMPARE(filters.size(), 6);
         QVERIFY(filters[1].contains(u"*.rtfd"));
         QVERIFY(filters[2].contains(u"*.rtf)"));
         for (const char *pattern : {"*.txt", "*.html", "*.xml", "*.c", "*.rtf"})
             QVERIFY2(filters[3].contains(QLatin1StringView(pattern)), pattern);
         QVERIFY(!filters[3].contains(u"*.pdf"));
         QVERIFY(filters[4].contains(u"*.docx"));
+        QVERIFY(filters[5].contains(u"*.odt") && filters[5].contains(u"*.fodt"));
         // An RTFD folder is chosen as a document, not entered.
         single->setDirectory(m_dir.path());
         single->selectFile(m_dir.filePath(QStringLiteral("Pack.rtfd")));
