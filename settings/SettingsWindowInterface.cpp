@@ -212,6 +212,10 @@ SettingsWindowInterface SettingsWindowInterface::load()
 
     ui.currentPageSizeDisplayLabel = new QLabel(window);
     ui.currentPageSizeDisplayLabel->setObjectName(QStringLiteral("currentPageSizeDisplayLabel"));
+    // Small print, so that the size of the largest papers fits beside the page.
+    QFont small = ui.currentPageSizeDisplayLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    ui.currentPageSizeDisplayLabel->setFont(small);
     ui.currentPageSizeDisplayLabel->setAccessibleDescription(QObject::tr("Size of the paper"));
 
     ui.navBar->raise();
