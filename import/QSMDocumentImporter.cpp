@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace {
@@ -63,6 +66,17 @@ std::optional<QByteArray> readBoundedFile(const QString &path, QString *error)
 bool isZipArchive(QByteArrayView bytes)
 {
     return bytes.startsWith("PK\x03\x04");
+}
+
+// Whether the file's first bytes already show binary data that no reader takes, so that a large
+// binary file is refused without being read whole.
+bool startsWithBinaryData(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(64 * 1024);
+    return !QSMRTFReader::isRTF(start) && !isZipArchive(start) && QSMPlainTextDecoder::startLooksBinary(start);
 }
 
 bool zipHoldsPart(const QString &path, const char *partName)
@@ -164,6 +178,14 @@ std::optional<QSMAttributedString> readPlainText(const QString &path, const QByt
 
 } // namespace
 
+QString QSMDocumentImporter::reasonPathCannotBeReached(const QString &path)
+{
+    struct stat status{};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+        return QString();
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 std::optional<QSMAttributedString> QSMDocumentImporter::attributedStringWithURL(const QUrl &fileUrl,
                                                                                 QString *error)
 {
@@ -173,7 +195,7 @@ std::optional<QSMAttributedString> QSMDocumentImporter::attributedStringWithURL(
     const QString shownPath = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
     if (!info.exists())
-        return fail(error, cannotRead(tr("%1 does not exist.").arg(shownPath)));
+        return fail(error, cannotRead(tr("%1 (%2).").arg(shownPath, reasonPathCannotBeReached(path))));
     if (info.isDir()) {
         if (info.fileName().endsWith(QStringLiteral(".rtfd"), Qt::CaseInsensitive))
             return readRTFD(path, error);
@@ -183,6 +205,8 @@ std::optional<QSMAttributedString> QSMDocumentImporter::attributedStringWithURL(
         return fail(error, cannotRead(tr("%1 is not a regular file.").arg(shownPath)));
 
     QString reason;
+    if (info.size() <= kMaximumFileSize && startsWithBinaryData(path))
+        return fail(error, cannotRead(tr("%1: %2").arg(shownPath, tr("The file holds binary data, not text."))));
     const auto bytes = readBoundedFile(path, &reason);
     if (!bytes)
         return fail(error, reason);

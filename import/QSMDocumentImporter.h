@@ -17,6 +17,10 @@ class QSMDocumentImporter
 public:
     static constexpr qint64 kMaximumFileSize = qint64(512) * 1024 * 1024;
 
+    // Why the path leads to nothing (for example "No such file or directory", or "Too many levels
+    // of symbolic links" for a loop); empty when it leads to a file.
+    static QString reasonPathCannotBeReached(const QString &path);
+
     // The document's text, or none with a message for the user in error.
     static std::optional<QSMAttributedString> attributedStringWithURL(const QUrl &fileUrl, QString *error);
 };

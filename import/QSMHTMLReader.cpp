@@ -1,5 +1,7 @@
 #include "QSMHTMLReader.h"
 
+#include "QSMHtmlNesting.h"
+
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariant>
@@ -18,6 +20,6 @@ protected:
 QSMAttributedString QSMHTMLReader::read(const QString &html)
 {
     QSMDocumentWithoutResources document;
-    document.setHtml(html);
+    document.setHtml(QSMHtmlNesting::flattened(html));
     return QSMAttributedString::fromTextDocument(document);
 }

@@ -2,6 +2,7 @@
 
 #include "QSMImportLog.h"
 
+#include <QFileInfo>
 #include <QRectF>
 #include <poppler-qt6.h>
 
@@ -21,6 +22,11 @@ std::optional<QSMAttributedString> attributedStringFromPDFFileURL(const QUrl &fi
 {
     if (!fileUrl.isLocalFile())
         return std::nullopt;
+    // A pipe or a device with a PDF name would block the reader or never end.
+    if (!QFileInfo(fileUrl.toLocalFile()).isFile()) {
+        qCDebug(qsmImportLog) << "Not a regular file:" << fileUrl.toLocalFile();
+        return std::nullopt;
+    }
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(fileUrl.toLocalFile());
     if (!document || document->isLocked()) {
         qCDebug(qsmImportLog) << "PDF document cannot be opened:" << fileUrl.toLocalFile();

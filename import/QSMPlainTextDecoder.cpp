@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QStringDecoder>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -47,11 +49,28 @@ std::optional<QSMPlainTextDecoder::Encoding> guessUtf16(QByteArrayView bytes)
     return std::nullopt;
 }
 
-// Malformed sequences (a stray byte, an odd final byte of UTF-16) become U+FFFD.
-QString decodeUnicode(QByteArrayView bytes, QStringConverter::Encoding encoding)
+// Malformed sequences (a stray byte, an odd final byte of UTF-16) become U+FFFD. The byte order
+// mark has been cut off by the caller: a U+FEFF at the start of the rest is text.
+QString decodeUnicode(QByteArrayView bytes, QStringConverter::Encoding encoding, bool *hadErrors = nullptr)
 {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (hadErrors)
+        *hadErrors = decoder.hasError();
+    return text;
+}
+
+// Whether the bytes are well-formed UTF-8, checked in bounded steps without keeping the text.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    constexpr qsizetype step = 64 * 1024;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    std::vector<QChar> buffer(size_t(decoder.requiredSpace(step)));
+    for (qsizetype offset = 0; offset < bytes.size() && !decoder.hasError(); offset += step)
+        decoder.appendToBuffer(buffer.data(), bytes.sliced(offset, std::min(step, bytes.size() - offset)));
+    // A sequence cut off by the end of the bytes is malformed too: a line feed after it shows it.
+    decoder.appendToBuffer(buffer.data(), QByteArrayView("\n"));
+    return !decoder.hasError();
 }
 
 bool isControl(char16_t unit)
@@ -95,10 +114,31 @@ QSMPlainTextDecoder::Detection QSMPlainTextDecoder::detectEncoding(QByteArrayVie
         return {Encoding::Utf16BE, 2};
     if (const auto utf16 = guessUtf16(bytes))
         return {*utf16, 0};
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    // Decoding is the validity check; the text itself is decoded again by the caller.
-    const QString ignored = utf8.decode(bytes);
-    return {utf8.hasError() ? Encoding::Windows1252 : Encoding::Utf8, 0};
+    return {isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252, 0};
+}
+
+bool QSMPlainTextDecoder::startLooksBinary(QByteArrayView bytes)
+{
+    const QByteArrayView start = bytes.first(std::min(bytes.size(), kSniffLength));
+    const Detection detection = detectEncoding(start);
+    const QByteArrayView body = start.sliced(detection.byteOrderMarkLength);
+    switch (detection.encoding) {
+    case Encoding::Windows1252:
+        // The start may end inside a UTF-8 sequence; the control characters and NUL look the
+        // same in either reading.
+        return looksBinary(QString::fromLatin1(body));
+    case Encoding::Utf8:
+        return looksBinary(decodeUnicode(body, QStringConverter::Utf8));
+    case Encoding::Utf16LE:
+        return looksBinary(decodeUnicode(body, QStringConverter::Utf16LE));
+    case Encoding::Utf16BE:
+        return looksBinary(decodeUnicode(body, QStringConverter::Utf16BE));
+    case Encoding::Utf32LE:
+        return looksBinary(decodeUnicode(body, QStringConverter::Utf32LE));
+    case Encoding::Utf32BE:
+        return looksBinary(decodeUnicode(body, QStringConverter::Utf32BE));
+    }
+    return false;
 }
 
 std::optional<QString> QSMPlainTextDecoder::decode(QByteArrayView bytes, QString *error)
@@ -112,13 +152,26 @@ std::optional<QString> QSMPlainTextDecoder::decode(QByteArrayView bytes, QString
         return fail(
             tr("The file is too large to be read as text (more than %1 MB).").arg(kMaximumSize >> 20));
 
-    const Detection detection = detectEncoding(bytes);
+    // Binary data is mostly refused from its start, before the whole is decoded.
+    if (startLooksBinary(bytes))
+        return fail(tr("The file holds binary data, not text."));
+
+    Detection detection = detectEncoding(bytes.first(std::min(bytes.size(), kSniffLength)));
+    if (detection.encoding == Encoding::Windows1252)
+        detection = detectEncoding(bytes);
     const QByteArrayView body = bytes.sliced(detection.byteOrderMarkLength);
     QString text;
     switch (detection.encoding) {
-    case Encoding::Utf8:
-        text = decodeUnicode(body, QStringConverter::Utf8);
+    case Encoding::Utf8: {
+        // Decoding is the validity check: bytes that are not UTF-8 after all are read again.
+        bool hadErrors = false;
+        text = decodeUnicode(body, QStringConverter::Utf8, &hadErrors);
+        if (hadErrors && detection.byteOrderMarkLength == 0) {
+            text.clear();
+            text = QSMCodePageDecoder(QSMCodePageDecoder::kWindowsLatin1).decode(body);
+        }
         break;
+    }
     case Encoding::Utf16LE:
         text = decodeUnicode(body, QStringConverter::Utf16LE);
         break;

@@ -31,6 +31,10 @@ public:
     };
     static Detection detectEncoding(QByteArrayView bytes);
 
+    // Whether the first bytes already show binary data (a NUL character, or mostly control
+    // characters); looks at no more than the first 64 KiB.
+    static bool startLooksBinary(QByteArrayView bytes);
+
     // The text, or none with a message in error when the bytes are too many or look like binary
     // data (NUL characters, or mostly control characters).
     static std::optional<QString> decode(QByteArrayView bytes, QString *error = nullptr);

@@ -10,7 +10,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6svg6-dev \
   qt6-webengine-dev qt6-charts-dev libqt6sql6-sqlite \
   libqt6opengl6-dev libgl-dev \
-  libicu-dev libcups2-dev libzip-dev libpoppler-qt6-dev \
+  libicu-dev libcups2-dev libzip-dev libpoppler-qt6-dev libdbus-1-dev \
   libbenchmark-dev \
   dbus dbus-x11 xvfb xauth x11-utils xdotool imagemagick at-spi2-core python3-pyatspi \
   fontconfig fonts-urw-base35 fonts-liberation2 fonts-dejavu-core \

@@ -90,19 +90,36 @@ QList<QSMAttributedString> piecesOfWholeParagraphs(const QSMAttributedString &st
 
 } // namespace
 
-QSMTallierStats statsOfAttributedString(const QSMAttributedString &string)
+Failure cancelled()
+{
+    return {QString::fromLatin1(TallierServiceProtocol::CancelledError),
+            QStringLiteral("The request was withdrawn before it was counted.")};
+}
+
+QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, std::stop_token stop)
 {
     // The statistics model's figures. The text rules run beside the line measuring, and long texts
     // are measured in pieces of whole paragraphs at once: paragraphs are laid out each on its own,
     // so the pieces' lines add up to the text's.
     const QString &text = string.string();
-    QFuture<QSMTextCounts> textCounts =
-        QtConcurrent::run([&text] { return QSMTextCounter(QSMCountingOptions::current()).countAll(text); });
-    const QList<QSMAttributedString> pieces = piecesOfWholeParagraphs(string);
-    const auto lines = static_cast<quint64>(QtConcurrent::blockingMappedReduced(
-        pieces, [](const QSMAttributedString &piece) { return QSMExtension::numberOfLines(piece); },
-        [](qint64 &sum, qint64 pieceLines) { sum += pieceLines; }));
-    const QSMTextCounts counts = textCounts.result();
+    const auto countText = [&text] { return QSMTextCounter(QSMCountingOptions::current()).countAll(text); };
+    QSMTextCounts counts;
+    quint64 lines = 0;
+    if (string.length() <= MinimumPieceLength) {
+        // Short texts never wait for the pool that long ones fill.
+        counts = countText();
+        lines = static_cast<quint64>(QSMExtension::numberOfLines(string));
+    } else {
+        QFuture<QSMTextCounts> textCounts = QtConcurrent::run(countText);
+        const QList<QSMAttributedString> pieces = piecesOfWholeParagraphs(string);
+        lines = static_cast<quint64>(QtConcurrent::blockingMappedReduced(
+            pieces,
+            [stop](const QSMAttributedString &piece) {
+                return stop.stop_requested() ? qint64(0) : QSMExtension::numberOfLines(piece);
+            },
+            [](qint64 &sum, qint64 pieceLines) { sum += pieceLines; }));
+        counts = textCounts.result();
+    }
     return {static_cast<quint64>(counts.words),
             static_cast<quint64>(counts.charactersNotIncludingWhiteSpace),
             static_cast<quint64>(text.size()),
@@ -113,7 +130,7 @@ QSMTallierStats statsOfAttributedString(const QSMAttributedString &string)
             static_cast<quint64>(counts.indentedParagraphs)};
 }
 
-Result countRTFData(const QByteArray &data)
+Result countRTFData(const QByteArray &data, std::stop_token stop)
 {
     if (const auto failure = checkSize(data))
         return *failure;
@@ -123,10 +140,15 @@ Result countRTFData(const QByteArray &data)
     const std::optional<QSMAttributedString> string = QSMRTFReader::read(data, &error);
     if (!string)
         return unreadable(QStringLiteral("The RTF document cannot be read: %1").arg(error));
-    return statsOfAttributedString(*string);
+    if (stop.stop_requested())
+        return cancelled();
+    const QSMTallierStats stats = statsOfAttributedString(*string, stop);
+    if (stop.stop_requested())
+        return cancelled();
+    return stats;
 }
 
-Result countDocXData(const QByteArray &data)
+Result countDocXData(const QByteArray &data, std::stop_token stop)
 {
     if (const auto failure = checkSize(data))
         return *failure;
@@ -149,6 +171,8 @@ Result countDocXData(const QByteArray &data)
     unzipper.cleanUpAndInvalidateInstance();
     if (!metaData)
         return unreadable(QStringLiteral("The data is not a readable DOCX document: %1").arg(error));
+    if (stop.stop_requested())
+        return cancelled();
     TallierModel model;
     model.setDocXMetaDataToFormat(metaData->figures());
     return model.statsRepresentation();

@@ -1,15 +1,69 @@
 #include "QSMTallierService.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QLoggingCategory>
 #include <QThread>
+#include <dbus/dbus.h>
+#include <malloc.h>
 
 Q_LOGGING_CATEGORY(qsmTallierServiceLog, "com.QSM.TallierService")
 
-QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *parent) : QObject(parent)
+namespace {
+
+// Sends the reply to the request, and lets both go, on the thread that owns the connection. The
+// connection counts the bytes of the messages it has read until they are let go; over its limit
+// it stops reading, and only on its own thread can it start again.
+void sendFromConnectionThread(QDBusConnection bus, QDBusMessage request, QDBusMessage reply)
 {
-    m_workers.setMaxThreadCount(QThread::idealThreadCount());
+    QObject *connectionObject = bus.interface();
+    auto send = [bus, request = std::move(request), reply = std::move(reply)]() mutable {
+        bus.send(reply);
+        reply = QDBusMessage();
+        request = QDBusMessage();
+    };
+    if (connectionObject)
+        QMetaObject::invokeMethod(connectionObject, std::move(send), Qt::QueuedConnection);
+    else
+        send();
+}
+
+QDBusMessage replyWithFigures(const QDBusMessage &request, const QSMTallierStats &stats)
+{
+    return request.createReply(QList<QVariant>{
+        QVariant::fromValue<qulonglong>(stats.numberOfWords),
+        QVariant::fromValue<qulonglong>(stats.numberOfCharacters),
+        QVariant::fromValue<qulonglong>(stats.numberOfCharactersIncludingWhitespace),
+        QVariant::fromValue<qulonglong>(stats.numberOfSentences),
+        QVariant::fromValue<qulonglong>(stats.numberOfLines),
+        QVariant::fromValue<qulonglong>(stats.numberOfHardLineBreaks),
+        QVariant::fromValue<qulonglong>(stats.numberOfParagraphs),
+        QVariant::fromValue<qulonglong>(stats.numberOfIndentedParagraphs),
+    });
+}
+
+} // namespace
+
+// A request taken: the message to answer, and the means to stop its work.
+struct QSMTallierService::Job
+{
+    QDBusConnection bus{QString()};
+    QDBusMessage request;
+    QString caller;
+    qint64 size = 0;
+    std::stop_source stop;
+};
+
+QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *parent)
+    : QObject(parent)
+{
+    m_callers.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    // Large requests share half the cores; small ones always find a worker of their own.
+    m_largeWorkers.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    m_smallWorkers.setMaxThreadCount(QThread::idealThreadCount());
+    connect(&m_callers, &QDBusServiceWatcher::serviceUnregistered, this, &QSMTallierService::cancelJobsOf);
+
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(idleTimeoutMilliseconds);
     connect(&m_idleTimer, &QTimer::timeout, this, &QSMTallierService::beginDraining);
@@ -18,9 +72,26 @@ QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *paren
     m_drainTimer.setInterval(DrainMilliseconds);
     connect(&m_drainTimer, &QTimer::timeout, this, [this] {
         m_draining = true;
-        if (m_requestsRunning == 0)
+        if (m_jobs.empty())
             Q_EMIT drained();
     });
+}
+
+QSMTallierService::~QSMTallierService()
+{
+    for (auto &[id, job] : m_jobs)
+        job.stop.request_stop();
+    m_smallWorkers.waitForDone();
+    m_largeWorkers.waitForDone();
+}
+
+void QSMTallierService::allowBytesInFlight(QDBusConnection &connection)
+{
+    // Room for the requests in flight, one more of the largest size being read, and the requests
+    // refused meanwhile.
+    constexpr long limit = long(MaximumBytesInFlight + 4 * TallierServiceProtocol::MaximumDataSize);
+    if (auto *raw = static_cast<DBusConnection *>(connection.internalPointer()))
+        dbus_connection_set_max_received_size(raw, limit);
 }
 
 void QSMTallierService::beginDraining()
@@ -29,58 +100,118 @@ void QSMTallierService::beginDraining()
     m_drainTimer.start();
 }
 
-QSMTallierService::~QSMTallierService()
-{
-    m_workers.waitForDone();
-}
-
 void QSMTallierService::countWordsForAttributedStringRTFDData(const QByteArray &data)
 {
-    answerFromWorker(data, &QSMTallierCounting::countRTFData);
+    accept(data, &QSMTallierCounting::countRTFData);
 }
 
 void QSMTallierService::countWordsForDocX(const QByteArray &data)
 {
-    answerFromWorker(data, &QSMTallierCounting::countDocXData);
+    accept(data, &QSMTallierCounting::countDocXData);
 }
 
-void QSMTallierService::answerFromWorker(const QByteArray &data, Counter counter)
+void QSMTallierService::accept(const QByteArray &data, Counter counter)
 {
     setDelayedReply(true);
-    ++m_requestsRunning;
+    QDBusMessage request = message();
+    const QDBusConnection bus = connection();
+    if (m_bytesInFlight > 0 && m_bytesInFlight + data.size() > MaximumBytesInFlight) {
+        const QString text =
+            QStringLiteral("The counting service holds %1 bytes of other documents; ask again shortly.")
+                .arg(m_bytesInFlight);
+        // Answered on a later turn, after the bus's own hold on the request has gone.
+        QMetaObject::invokeMethod(
+            this,
+            [bus, request = std::move(request), text]() mutable {
+                QDBusMessage reply =
+                    request.createErrorReply(QString::fromLatin1(TallierServiceProtocol::BusyError), text);
+                sendFromConnectionThread(bus, std::move(request), std::move(reply));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+
     m_idleTimer.stop();
-    m_workers.start([this, request = message(), bus = connection(), data, counter = std::move(counter)] {
-        const QSMTallierCounting::Result result = counter(data);
-        QDBusMessage reply;
-        if (const auto *stats = std::get_if<QSMTallierStats>(&result)) {
-            reply = request.createReply(QList<QVariant>{
-                QVariant::fromValue<qulonglong>(stats->numberOfWords),
-                QVariant::fromValue<qulonglong>(stats->numberOfCharacters),
-                QVariant::fromValue<qulonglong>(stats->numberOfCharactersIncludingWhitespace),
-                QVariant::fromValue<qulonglong>(stats->numberOfSentences),
-                QVariant::fromValue<qulonglong>(stats->numberOfLines),
-                QVariant::fromValue<qulonglong>(stats->numberOfHardLineBreaks),
-                QVariant::fromValue<qulonglong>(stats->numberOfParagraphs),
-                QVariant::fromValue<qulonglong>(stats->numberOfIndentedParagraphs),
-            });
-        } else {
-            const auto &failure = std::get<QSMTallierCounting::Failure>(result);
-            qCCritical(qsmTallierServiceLog, "Could not count the request of %s: %s",
-                       qUtf8Printable(request.service()), qUtf8Printable(failure.message));
-            reply = request.createErrorReply(failure.name, failure.message);
-        }
-        // A client that has left the bus is not an error: the bus drops the reply.
-        bus.send(reply);
-        QMetaObject::invokeMethod(this, &QSMTallierService::requestFinished, Qt::QueuedConnection);
+    const quint64 id = m_nextJobId++;
+    Job &job = m_jobs[id];
+    job.caller = request.service();
+    job.request = std::move(request);
+    job.size = data.size();
+    job.bus = bus;
+    m_bytesInFlight += job.size;
+    watchCaller(bus, job.caller);
+
+    QThreadPool &workers = job.size <= SmallRequestSize ? m_smallWorkers : m_largeWorkers;
+    workers.start([this, id, data, counter = std::move(counter), stop = job.stop.get_token()] {
+        QSMTallierCounting::Result result =
+            stop.stop_requested()
+                ? QSMTallierCounting::Result(QSMTallierCounting::cancelled())
+                : counter(data, stop);
+        QMetaObject::invokeMethod(
+            this, [this, id, result = std::move(result)] { finish(id, result); }, Qt::QueuedConnection);
     });
 }
 
-void QSMTallierService::requestFinished()
+void QSMTallierService::finish(quint64 jobId, const QSMTallierCounting::Result &result)
 {
-    if (--m_requestsRunning > 0)
+    auto found = m_jobs.find(jobId);
+    if (found == m_jobs.end())
+        return;
+    Job job = std::move(found->second);
+    m_jobs.erase(found);
+    m_bytesInFlight -= job.size;
+
+    QDBusMessage reply;
+    if (const auto *stats = std::get_if<QSMTallierStats>(&result)) {
+        reply = replyWithFigures(job.request, *stats);
+    } else {
+        const auto &failure = std::get<QSMTallierCounting::Failure>(result);
+        qCCritical(qsmTallierServiceLog, "Could not count the request of %s: %s", qUtf8Printable(job.caller),
+                   qUtf8Printable(failure.message));
+        reply = job.request.createErrorReply(failure.name, failure.message);
+    }
+    // A client that has left the bus is not an error: the bus drops the reply.
+    sendFromConnectionThread(job.bus, std::move(job.request), std::move(reply));
+
+    if (std::none_of(m_jobs.cbegin(), m_jobs.cend(), [&](const auto &entry) { return entry.second.caller == job.caller; }))
+        m_callers.removeWatchedService(job.caller);
+    // A large request leaves freed memory with the allocator; give it back to the system.
+    if (job.size >= TrimMemoryAfterSize && m_bytesInFlight < TrimMemoryAfterSize)
+        malloc_trim(0);
+
+    if (!m_jobs.empty())
         return;
     if (m_draining)
         Q_EMIT drained();
     else if (!m_drainTimer.isActive())
         m_idleTimer.start();
+}
+
+void QSMTallierService::watchCaller(const QDBusConnection &bus, const QString &caller)
+{
+    if (m_callers.watchedServices().contains(caller))
+        return;
+    if (m_callers.watchedServices().isEmpty())
+        m_callers.setConnection(bus);
+    m_callers.addWatchedService(caller);
+    // The caller may have left before it was watched (a client killed right after sending).
+    QDBusConnectionInterface *daemon = bus.interface();
+    if (!daemon)
+        return;
+    auto *pending = new QDBusPendingCallWatcher(
+        daemon->asyncCall(QStringLiteral("NameHasOwner"), caller), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, caller](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        const QDBusPendingReply<bool> hasOwner = *call;
+        if (hasOwner.isValid() && !hasOwner.value())
+            cancelJobsOf(caller);
+    });
+}
+
+void QSMTallierService::cancelJobsOf(const QString &caller)
+{
+    for (auto &[id, job] : m_jobs) {
+        if (job.caller == caller)
+            job.stop.request_stop();
+    }
 }

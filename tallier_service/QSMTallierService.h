@@ -1,18 +1,26 @@
 #pragma once
 
 #include "QSMTallierCounting.h"
+#include "TallierServiceProtocol.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
 #include <functional>
+#include <map>
+#include <stop_token>
 
-// The counting service's object on the bus. Every request is answered from a worker thread (one
-// per core), exactly once: with the eight figures or with an error reply. A client that has gone
-// away meanwhile simply gets no answer delivered. After a time without requests (and none running)
-// idleTimeoutExpired() is emitted.
+// The counting service's object on the bus. Every request is answered exactly once: with the eight
+// figures, counted by a worker thread, or with an error reply. Replies are sent, and requests let
+// go, on the thread that owns the bus connection, which is where the connection must resume
+// reading once it held too many bytes. The bytes of requests in flight are bounded; small requests
+// have workers of their own; the work of a caller that leaves the bus stops. After a time without
+// requests (and none running) idleTimeoutExpired() is emitted.
 class QSMTallierService : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -46,10 +54,22 @@ public:
     static constexpr int DefaultIdleTimeoutMilliseconds = 60 * 1000;
     // After giving up its name, the service still answers what the bus had already sent it.
     static constexpr int DrainMilliseconds = 2000;
+    // Bytes of requests taken and not yet answered. A request that would go over this is answered
+    // at once with a busy error.
+    static constexpr qint64 MaximumBytesInFlight = 2 * TallierServiceProtocol::MaximumDataSize;
+    // Requests up to this size are counted by workers of their own, so that they never wait
+    // behind large ones.
+    static constexpr qint64 SmallRequestSize = 1024 * 1024;
+    // After a request of at least this size the memory it took is given back to the system.
+    static constexpr qint64 TrimMemoryAfterSize = 8 * 1024 * 1024;
 
     explicit QSMTallierService(int idleTimeoutMilliseconds = DefaultIdleTimeoutMilliseconds,
                                QObject *parent = nullptr);
     ~QSMTallierService() override;
+
+    // Lets the connection read as many bytes of messages as the service may hold at once, plus
+    // room for the requests it refuses. Call once the service's connection is set up.
+    static void allowBytesInFlight(QDBusConnection &connection);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void countWordsForAttributedStringRTFDData(const QByteArray &data);
@@ -63,16 +83,23 @@ Q_SIGNALS:
     void drained();
 
 private:
-    using Counter = std::function<QSMTallierCounting::Result(const QByteArray &)>;
+    using Counter = std::function<QSMTallierCounting::Result(const QByteArray &, std::stop_token)>;
+    struct Job;
 
-    void answerFromWorker(const QByteArray &data, Counter counter);
-    void requestFinished();
+    void accept(const QByteArray &data, Counter counter);
+    void finish(quint64 jobId, const QSMTallierCounting::Result &result);
+    void watchCaller(const QDBusConnection &bus, const QString &caller);
+    void cancelJobsOf(const QString &caller);
     void beginDraining();
 
     QTimer m_idleTimer;
     QTimer m_drainTimer;
     bool m_draining = false;
-    int m_requestsRunning = 0;
-    // Declared last, so that its destruction waits for the workers before anything else goes.
-    QThreadPool m_workers;
+    QDBusServiceWatcher m_callers;
+    std::map<quint64, Job> m_jobs;
+    quint64 m_nextJobId = 0;
+    qint64 m_bytesInFlight = 0;
+    // Declared last, so that their destruction waits for the workers before anything else goes.
+    QThreadPool m_smallWorkers;
+    QThreadPool m_largeWorkers;
 };

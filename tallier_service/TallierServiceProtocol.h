@@ -15,6 +15,10 @@ inline constexpr auto CountWordsForDocX = "countWordsForDocX";
 // Error replies of the service.
 inline constexpr auto UnreadableDataError = "Inkhollow.TallierService.Error.UnreadableData";
 inline constexpr auto DataTooLargeError = "Inkhollow.TallierService.Error.DataTooLarge";
+// The service holds as many bytes of other requests as it takes at once: ask again a little later.
+inline constexpr auto BusyError = "Inkhollow.TallierService.Error.Busy";
+// The caller left the bus before its request was counted.
+inline constexpr auto CancelledError = "Inkhollow.TallierService.Error.Cancelled";
 
 // The largest document either side accepts: the longest byte array a D-Bus message can carry
 // (libdbus aborts the sending program on a longer one).

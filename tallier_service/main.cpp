@@ -45,6 +45,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "No D-Bus session bus: %s\n", qPrintable(bus.lastError().message()));
         return 1;
     }
+    QSMTallierService::allowBytesInFlight(bus);
     QSMTallierService service(idleSeconds * 1000);
     const QString name = parser.value(nameOption);
     // Give the name up first, so that a new request starts a new instance, then answer whatever

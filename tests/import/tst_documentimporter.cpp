@@ -1,11 +1,14 @@
 #include "QSMDocumentImporter.h"
+#include "QSMHtmlNesting.h"
 #include "QSMPDFText.h"
 #include "QSMRTFWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
+#include <sys/stat.h>
 #include <zip.h>
 
 class TestDocumentImporter : public QObject
@@ -22,6 +25,9 @@ private slots:
     void failsWithClearError_data();
     void failsWithClearError();
     void refusesOversizedFile();
+    void deepHtmlKeepsTextAndParagraphs_data();
+    void deepHtmlKeepsTextAndParagraphs();
+    void veryDeepHtmlIsRead();
     void pdfText_data();
     void pdfText();
 
@@ -155,7 +161,11 @@ void TestDocumentImporter::failsWithClearError_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("missing.txt"))
-                                  << QStringLiteral("does not exist");
+                                  << QStringLiteral("No such file or directory");
+    QFile::link(m_dir.filePath(QStringLiteral("loop-b.txt")), m_dir.filePath(QStringLiteral("loop-a.txt")));
+    QFile::link(m_dir.filePath(QStringLiteral("loop-a.txt")), m_dir.filePath(QStringLiteral("loop-b.txt")));
+    QTest::newRow("symbolic link loop")
+        << m_dir.filePath(QStringLiteral("loop-a.txt")) << QStringLiteral("Too many levels of symbolic links");
     QDir(m_dir.path()).mkpath(QStringLiteral("Folder.docx"));
     QTest::newRow("folder named .docx")
         << m_dir.filePath(QStringLiteral("Folder.docx")) << QStringLiteral("is a folder");
@@ -195,6 +205,55 @@ void TestDocumentImporter::refusesOversizedFile()
     QVERIFY2(error.contains(QStringLiteral("larger than 512 MB")), qPrintable(error));
 }
 
+void TestDocumentImporter::deepHtmlKeepsTextAndParagraphs_data()
+{
+    QTest::addColumn<QString>("html");
+    const auto nested = [](const QString &open, const QString &close, int depth) {
+        QString html;
+        for (int level = 0; level < depth; ++level)
+            html += open.arg(level);
+        for (int level = 0; level < depth; ++level)
+            html += close.arg(depth - level);
+        return html;
+    };
+    QTest::newRow("divs with text at every level") << nested(u"<div>w%1 "_qs, u"</div>"_qs, 30);
+    QTest::newRow("empty divs around one text")
+        << nested(u"<div>"_qs, u"</div>"_qs, 15) + u"<div><b>bold</b> text</div>"_qs + nested(u"<div>"_qs, u"</div>"_qs, 15);
+    QTest::newRow("unclosed paragraphs") << u"<div>"_qs.repeated(6) + u"<p>one<p>two<p>three "_qs.repeated(10);
+    QTest::newRow("nested lists")
+        << nested(u"<ul><li>item %1"_qs, u"</li></ul>after %1"_qs, 20);
+    QTest::newRow("inline spans") << nested(u"<span>s%1 "_qs, u"</span>e%1 "_qs, 30);
+    QTest::newRow("style and title deep down")
+        << nested(u"<div>d%1 "_qs, u"</div>"_qs, 10) + u"<title>hidden</title><style>p { x: '</div>' }</style>shown"_qs;
+    QTest::newRow("comment and attributes")
+        << nested(u"<div title=\"a > b\"><!-- <div> -->x%1"_qs, u"</div>"_qs, 20);
+}
+
+// Markup flattened below its depth reads as the same text with the same paragraph breaks.
+void TestDocumentImporter::deepHtmlKeepsTextAndParagraphs()
+{
+    QFETCH(QString, html);
+    QTextDocument whole;
+    whole.setHtml(html);
+    QTextDocument flat;
+    flat.setHtml(QSMHtmlNesting::flattened(html, 4));
+    QCOMPARE(QSMAttributedString::fromTextDocument(flat).string(),
+             QSMAttributedString::fromTextDocument(whole).string());
+    QCOMPARE(QSMHtmlNesting::flattened(html, 100), html);
+}
+
+void TestDocumentImporter::veryDeepHtmlIsRead()
+{
+    constexpr int depth = 100000;
+    const QByteArray html = "<html><body>" + QByteArray("<div>word ").repeated(depth) +
+                            QByteArray("</div>").repeated(depth) + "</body></html>";
+    QString error;
+    const auto result = import(write(QStringLiteral("deep.html"), html), &error);
+    QVERIFY2(result, qPrintable(error));
+    QCOMPARE(result->string().count(u"word"_qs), depth);
+    QCOMPARE(result->string().count(u'\n'), depth - 1);
+}
+
 void TestDocumentImporter::pdfText_data()
 {
     QTest::addColumn<QString>("path");
@@ -208,6 +267,11 @@ void TestDocumentImporter::pdfText_data()
     QTest::newRow("encrypted") << data.filePath(QStringLiteral("encrypted.pdf")) << false << QString();
     QTest::newRow("not a PDF") << write(QStringLiteral("fake.pdf"), "plain text") << false << QString();
     QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing.pdf")) << false << QString();
+    // A pipe would block the reader for good.
+    const QString fifo = m_dir.filePath(QStringLiteral("pipe.pdf"));
+    if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+        qFatal("cannot make %s", qPrintable(fifo));
+    QTest::newRow("named pipe") << fifo << false << QString();
 }
 
 void TestDocumentImporter::pdfText()

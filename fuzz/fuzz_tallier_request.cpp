@@ -1,0 +1,57 @@
+#include "QSMRTFReader.h"
+#include "QSMTallierCounting.h"
+#include "TallierModel.h"
+#include "TallierServiceProtocol.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+// Whatever bytes a client sends, the service's answer is the eight figures or one of its errors.
+// The first byte chooses the method; the figures of RTF data are the statistics model's.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false\n*.critical=false"));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const bool docx = data[0] & 1;
+    const QByteArray request(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    const QSMTallierCounting::Result result =
+        docx ? QSMTallierCounting::countDocXData(request) : QSMTallierCounting::countRTFData(request);
+
+    if (const auto *failure = std::get_if<QSMTallierCounting::Failure>(&result)) {
+        const bool known = failure->name == QLatin1String(TallierServiceProtocol::UnreadableDataError) ||
+                           failure->name == QLatin1String(TallierServiceProtocol::DataTooLargeError);
+        if (!known || failure->message.isEmpty()) {
+            std::fprintf(stderr, "unexpected failure %s: %s\n", qPrintable(failure->name),
+                         qPrintable(failure->message));
+            std::abort();
+        }
+        return 0;
+    }
+    const QSMTallierStats &stats = std::get<QSMTallierStats>(result);
+    if (stats.numberOfCharacters > stats.numberOfCharactersIncludingWhitespace ||
+        stats.numberOfWords > stats.numberOfCharacters) {
+        std::fprintf(stderr, "figures that contradict each other\n");
+        std::abort();
+    }
+    if (!docx) {
+        const auto string = QSMRTFReader::read(request);
+        TallierModel model;
+        model.setAttributedStringToCount(string.value_or(QSMAttributedString()));
+        if (!string || model.statsRepresentation() != stats) {
+            std::fprintf(stderr, "the service's figures differ from the model's\n");
+            std::abort();
+        }
+    }
+    return 0;
+}
