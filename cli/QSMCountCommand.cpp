@@ -3,6 +3,7 @@
 #include "QSMDocumentImporter.h"
 #include "QSMDocumentLoadingRules.h"
 #include "QSMPDFText.h"
+#include "QSMPlainTextDecoder.h"
 #include "QSMTallierCounting.h"
 #include "QSMURLExtension.h"
 #include "QSMUserDefaultsController.h"
@@ -12,12 +13,15 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
 constexpr auto kUsage = "usage: quillsum-count [--json] [--style long|short] FILE...\n"
                         "Counts words, characters, sentences, lines, hard line breaks, paragraphs and\n"
-                        "indented paragraphs of each FILE (- reads UTF-8 text from standard input).\n";
+                        "indented paragraphs of each FILE (- reads text from standard input).\n";
 
 struct Options
 {
@@ -110,19 +114,52 @@ QSMTallierStats figuresOfText(const QSMAttributedString &string)
     return model.statsRepresentation();
 }
 
+// Everything on the descriptor up to its end, read in steps; none when it is more than a file may
+// hold, or when its first bytes already show binary data.
+std::optional<QByteArray> readToEnd(int descriptor, QString *error)
+{
+    constexpr qsizetype step = 1024 * 1024;
+    QByteArray bytes;
+    bool startChecked = false;
+    for (;;) {
+        if (bytes.size() > QSMDocumentImporter::kMaximumFileSize) {
+            *error = QStringLiteral("the text is larger than %1 MB").arg(QSMDocumentImporter::kMaximumFileSize >> 20);
+            return std::nullopt;
+        }
+        const qsizetype before = bytes.size();
+        bytes.resize(before + step);
+        const ssize_t got = ::read(descriptor, bytes.data() + before, size_t(step));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(before);
+            continue;
+        }
+        if (got < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+        bytes.resize(before + got);
+        if (!startChecked && (got == 0 || bytes.size() >= 64 * 1024)) {
+            startChecked = true;
+            if (QSMPlainTextDecoder::startLooksBinary(bytes)) {
+                *error = QStringLiteral("the input holds binary data, not text");
+                return std::nullopt;
+            }
+        }
+        if (got == 0)
+            return bytes;
+    }
+}
+
 std::optional<QSMTallierStats> figuresOfStandardInput(QString *error)
 {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly)) {
-        *error = input.errorString();
+    const auto bytes = readToEnd(STDIN_FILENO, error);
+    if (!bytes)
         return std::nullopt;
-    }
-    const QByteArray bytes = input.read(QSMDocumentImporter::kMaximumFileSize + 1);
-    if (bytes.size() > QSMDocumentImporter::kMaximumFileSize) {
-        *error = QStringLiteral("the text is too large to count");
+    // Decoded as a plain-text file is: byte order marks, UTF-16, Windows-1252.
+    const auto text = QSMPlainTextDecoder::decode(*bytes, error);
+    if (!text)
         return std::nullopt;
-    }
-    return figuresOfText(QSMAttributedString(QString::fromUtf8(bytes)));
+    return figuresOfText(QSMAttributedString(*text));
 }
 
 } // namespace
@@ -131,8 +168,13 @@ std::optional<QSMTallierStats> QSMCountCommand::figuresOfFile(const QString &pat
 {
     if (path == u"-")
         return figuresOfStandardInput(error);
-    if (!QFileInfo::exists(path)) {
-        *error = QStringLiteral("No such file or directory");
+    if (const QString reason = QSMDocumentImporter::reasonPathCannotBeReached(path); !reason.isEmpty()) {
+        *error = reason;
+        return std::nullopt;
+    }
+    if (const QFileInfo info(path); !info.isFile() && !info.isDir()) {
+        // A pipe or a device never ends, or is not a document.
+        *error = QStringLiteral("not a regular file");
         return std::nullopt;
     }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
@@ -175,10 +217,11 @@ QSMCountCommand::Status QSMCountCommand::run(const QStringList &arguments, QText
         return Status::BadUsage;
     }
 
-    QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch();
+    QSMUserDefaultsController::useFirstLaunchValuesInMemory();
     Status status = Status::Success;
     QSMTallierStats total;
     bool first = true;
+    int counted = 0;
     for (const QString &path : options->files) {
         QString error;
         const auto stats = figuresOfFile(path, &error);
@@ -190,11 +233,12 @@ QSMCountCommand::Status QSMCountCommand::run(const QStringList &arguments, QText
             continue;
         }
         total += *stats;
+        ++counted;
         print(out, *options, path, *stats, false, first);
         first = false;
         out.flush();
     }
-    if (options->files.size() >= 2)
+    if (options->files.size() >= 2 && counted > 0)
         print(out, *options, QStringLiteral("Total of all documents"), total, true, first);
     return status;
 }

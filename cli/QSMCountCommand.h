@@ -21,6 +21,7 @@ public:
     // Runs the command with its arguments (without the program name).
     static Status run(const QStringList &arguments, QTextStream &out, QTextStream &err);
 
-    // The figures of one file ("-" is standard input, UTF-8), as the main program counts them.
+    // The figures of one file ("-" is standard input, decoded as a plain-text file), as the main
+    // program counts them.
     static std::optional<QSMTallierStats> figuresOfFile(const QString &path, QString *error);
 };

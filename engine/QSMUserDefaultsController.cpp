@@ -6,6 +6,7 @@
 #include "QSMPrintSystem.h"
 
 #include <QDir>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
 
@@ -25,12 +26,22 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
+// Values that stand in for keys missing from the store, without being written to it.
+QHash<QString, QVariant> &valuesInMemory()
+{
+    static QHash<QString, QVariant> values;
+    return values;
+}
+
 QVariant readValue(const char *name)
 {
     QMutexLocker lock(&storeLock());
     QSettings &store = QSMUserDefaultsController::sharedUserDefaults();
     store.sync();
-    return store.value(key(name));
+    const QString storeKey = key(name);
+    if (!store.contains(storeKey))
+        return valuesInMemory().value(storeKey);
+    return store.value(storeKey);
 }
 
 bool readBool(const char *name)
@@ -70,34 +81,55 @@ QSettings &QSMUserDefaultsController::sharedUserDefaults()
     return *store;
 }
 
-void QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch()
+namespace {
+
+Values firstLaunchValues()
 {
-    if (readBool(HasAppBeenOpenedKey))
-        return;
-    Values values{{ShowCharacterCountUserDefaultKey, true},
-                  {ShowCharacterCountUserDefaultKeyUsingWhitespace, true},
-                  {ShowSentencesCountUserDefaultKey, true},
-                  {ShowLineCountUserDefaultKey, true},
-                  {ShowHardLineBreaksCountUserDefaultKey, true},
-                  {ShowParagraphCountUserDefaultKey, true},
-                  {ShowHardIndentParagraphCountUserDefaultKey, true},
-                  {MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey, 0},
-                  {EnforceSentencesEndWithPeriodUserDefaultKey, true},
-                  {SayWordCountOutloudOnSaveInWatchFileMode, false}};
+    using C = QSMUserDefaultsController;
+    Values values{{C::ShowCharacterCountUserDefaultKey, true},
+                  {C::ShowCharacterCountUserDefaultKeyUsingWhitespace, true},
+                  {C::ShowSentencesCountUserDefaultKey, true},
+                  {C::ShowLineCountUserDefaultKey, true},
+                  {C::ShowHardLineBreaksCountUserDefaultKey, true},
+                  {C::ShowParagraphCountUserDefaultKey, true},
+                  {C::ShowHardIndentParagraphCountUserDefaultKey, true},
+                  {C::MinNumberOfSentencesToEnforceForParagraphCountDefaultsKey, 0},
+                  {C::EnforceSentencesEndWithPeriodUserDefaultKey, true},
+                  {C::SayWordCountOutloudOnSaveInWatchFileMode, false}};
 
     if (const auto defaultPaper = QSMPrintSystem::defaultPaper()) {
         const QSMPaper paper(*defaultPaper);
         if (const auto name = paper.paperName())
-            values.append({PaperNameForPageToLineMeasureUserDefaultsKey, *name});
-        values.append({PaperLeftMarginValueUserDefaultsKey, paper.leftMarginInInches()});
-        values.append({PaperRightMarginValueUserDefaultsKey, paper.rightMarginInInches()});
+            values.append({C::PaperNameForPageToLineMeasureUserDefaultsKey, *name});
+        values.append({C::PaperLeftMarginValueUserDefaultsKey, paper.leftMarginInInches()});
+        values.append({C::PaperRightMarginValueUserDefaultsKey, paper.rightMarginInInches()});
     } else {
         qCCritical(qsmEngineLog, "Error getting default paper name/margins!");
         qCCritical(qsmEngineLog, "%i", -1);
     }
+    return values;
+}
+
+} // namespace
+
+void QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch()
+{
+    if (readBool(HasAppBeenOpenedKey))
+        return;
+    Values values = firstLaunchValues();
     // The marker goes last: an interrupted first launch is done again at the next one.
     values.append({HasAppBeenOpenedKey, true});
     write(values, false);
+}
+
+void QSMUserDefaultsController::useFirstLaunchValuesInMemory()
+{
+    if (readBool(HasAppBeenOpenedKey))
+        return;
+    const Values values = firstLaunchValues();
+    QMutexLocker lock(&storeLock());
+    for (const auto &[name, value] : values)
+        valuesInMemory().insert(key(name), value);
 }
 
 bool QSMUserDefaultsController::isShowCharacterCountPreferenceOn()

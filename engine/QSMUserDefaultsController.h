@@ -43,6 +43,10 @@ public:
 
     // Writes the first-launch values once; later calls change nothing.
     static void configureUserDefaultsOnApplicationLaunch();
+    // For programs that count but never set the user's preferences up: until the main program has
+    // written them, the first-launch values are read for every key the store lacks, and nothing is
+    // written.
+    static void useFirstLaunchValuesInMemory();
 
     static bool isShowCharacterCountPreferenceOn();
     static bool isShowCharacterCountIncludingWhitespacePreferenceOn();

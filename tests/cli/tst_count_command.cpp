@@ -1,10 +1,12 @@
 #include "QSMTestSupport.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 // quillsum-count as writers and scripts run it: a separate process, files on disk, its output.
 class CountCommandTest : public QObject
@@ -21,9 +23,11 @@ private:
         QByteArray err;
     };
 
-    static Run run(const QStringList &arguments, const QByteArray &input = {})
+    static Run run(const QStringList &arguments, const QByteArray &input = {},
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral(QSM_COUNT_BINARY), arguments);
         process.write(input);
         process.closeWriteChannel();
@@ -163,6 +167,59 @@ private Q_SLOTS:
         const Run result = run(arguments);
         QCOMPARE(result.exitCode, 2);
         QVERIFY(result.err.contains("usage: quillsum-count"));
+    }
+
+    // Standard input is read to its end and decoded as a file is.
+    void standardInputCountsLikeAFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray numbers;
+        for (int n = 1; n <= 100000; ++n)
+            numbers += QByteArray::number(n) + '\n';
+        QTest::newRow("long pipe") << numbers;
+        QTest::newRow("UTF-16 with mark") << QByteArray("\xff\xfeO\0n\0e\0.\0", 10);
+        QTest::newRow("Windows-1252") << QByteArray("caf\xe9 cr\xe8me.");
+    }
+
+    void standardInputCountsLikeAFile()
+    {
+        QFETCH(QByteArray, bytes);
+        const Run piped = run({u"--json"_qs, u"-"_qs}, bytes);
+        const Run stored = run({u"--json"_qs, file(u"stored.txt"_qs, bytes)});
+        QCOMPARE(piped.exitCode, 0);
+        QCOMPARE(figures(QJsonDocument::fromJson(piped.out).object()),
+                 figures(QJsonDocument::fromJson(stored.out).object()));
+    }
+
+    // Each failure is told once, in its own words; with nothing counted there is no total.
+    void failuresAreToldOnceWithoutATotal()
+    {
+        const QString loop = m_dir.filePath(u"loop.txt"_qs);
+        QVERIFY(QFile::link(loop, loop));
+        const QString pipe = m_dir.filePath(u"pipe.pdf"_qs);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const Run result = run({loop, pipe, u"-"_qs}, QByteArray(100000, '\0'));
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.out.isEmpty(), result.out.constData());
+        QList<QByteArray> lines = result.err.trimmed().split('\n');
+        lines.removeIf([](const QByteArray &line) { return !line.startsWith("quillsum-count: "); });
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], "quillsum-count: " + loop.toUtf8() + ": Too many levels of symbolic links");
+        QCOMPARE(lines[1], "quillsum-count: " + pipe.toUtf8() + ": not a regular file");
+        QVERIFY2(lines[2].startsWith("quillsum-count: -: ") && lines[2].contains("binary"), lines[2].constData());
+    }
+
+    // The command counts with the first-launch preferences but leaves the user's file alone.
+    void writesNoPreferences()
+    {
+        QTemporaryDir config;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_CONFIG_HOME"_qs, config.path());
+        const Run result = run({u"--json"_qs, u"-"_qs}, "Hello world", environment);
+        QCOMPARE(result.exitCode, 0);
+        // With the trailing period required, the sentence without one does not count.
+        QCOMPARE(figures(QJsonDocument::fromJson(result.out).object()).value(3), 0);
+        QVERIFY(QDir(config.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 
     void unreadableInput()

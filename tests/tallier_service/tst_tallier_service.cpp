@@ -191,6 +191,10 @@ class TallierServiceTest : public QObject
                 "  <type>session</type>\n"
                 "  <listen>unix:dir=%1</listen>\n"
                 "  <servicedir>%1/services</servicedir>\n"
+                // The session bus's own limits: messages up to the longest byte array.
+                "  <limit name=\"max_incoming_bytes\">1000000000</limit>\n"
+                "  <limit name=\"max_outgoing_bytes\">1000000000</limit>\n"
+                "  <limit name=\"max_message_size\">1000000000</limit>\n"
                 "  <policy context=\"default\">\n"
                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                 "    <allow eavesdrop=\"true\"/>\n"
@@ -417,6 +421,81 @@ private Q_SLOTS:
             call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData, QSMRTFWriter::write(string));
         QVERIFY(answer.stats);
         QCOMPARE(*answer.stats, inProcessFigures(string));
+    }
+
+    // More bytes in flight than the connection reads by default: every call gets one answer, the
+    // small ones their figures, the large ones figures or a busy error.
+    void manyBytesInFlightAreEachAnsweredOnce()
+    {
+        // Large, but quick to read: the bytes sit in a group the reader skips.
+        const auto large = [](char filler) {
+            QByteArray data = "{\\rtf1{\\*\\skipped ";
+            data += QByteArray(TallierServiceProtocol::MaximumDataSize - 64, filler);
+            return data + "}Large and quick.}";
+        };
+        QList<QByteArray> documents{large('a'), large('b'), large('c'), large('d')};
+        const QSMAttributedString small(QStringLiteral("Small and quick."));
+        for (int index = 0; index < 6; ++index)
+            documents << QSMRTFWriter::write(small);
+
+        QList<int> answers(documents.size(), 0);
+        QList<Answer> replies(documents.size());
+        for (qsizetype index = 0; index < documents.size(); ++index) {
+            auto *watcher = new QDBusPendingCallWatcher(
+                QDBusConnection::sessionBus().asyncCall(
+                    request(QString::fromLatin1(ActivatedName),
+                            TallierServiceProtocol::CountWordsForAttributedStringRTFDData, documents.at(index)),
+                    300000),
+                this);
+            connect(watcher, &QDBusPendingCallWatcher::finished, this, [&, index](QDBusPendingCallWatcher *call) {
+                ++answers[index];
+                replies[index] = answerOf(call->reply());
+                call->deleteLater();
+            });
+        }
+        documents.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(std::accumulate(answers.begin(), answers.end(), 0), int(answers.size()), 300000);
+        QCOMPARE(answers, QList<int>(answers.size(), 1));
+        for (qsizetype index = 0; index < replies.size(); ++index) {
+            const Answer &answer = replies.at(index);
+            if (index < 4 && !answer.stats) {
+                QCOMPARE(answer.errorName, QString::fromLatin1(TallierServiceProtocol::BusyError));
+                continue;
+            }
+            QVERIFY2(answer.stats, qPrintable(answer.errorName));
+            QCOMPARE(answer.stats->numberOfWords, 3u);
+        }
+    }
+
+    // The work of a caller that left the bus stops; a later caller is answered.
+    void workOfACallerThatLeftStops()
+    {
+        const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        m_bus.readAllStandardError();
+        {
+            QDBusConnection leaver = QDBusConnection::connectToBus(address, QStringLiteral("slow-leaver"));
+            QVERIFY(leaver.isConnected());
+            QString prose;
+            for (int paragraph = 0; paragraph < 20000; ++paragraph)
+                prose += QStringLiteral("Paragraph %1 holds a few words of prose, then ends.\n").arg(paragraph);
+            const QByteArray slow = QSMRTFWriter::write(QSMAttributedString(prose));
+            for (int index = 0; index < 8; ++index)
+                leaver.asyncCall(request(QString::fromLatin1(ActivatedName),
+                                         TallierServiceProtocol::CountWordsForAttributedStringRTFDData, slow));
+            // The bus answers this after it has passed the requests on.
+            QVERIFY(leaver.interface()->isServiceRegistered(QString::fromLatin1(ActivatedName)));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("slow-leaver"));
+
+        const QSMAttributedString string(QStringLiteral("After the slow client left."));
+        const Answer answer =
+            call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData, QSMRTFWriter::write(string));
+        QVERIFY2(answer.stats, qPrintable(answer.errorName));
+        QCOMPARE(*answer.stats, inProcessFigures(string));
+        // The service tells of the requests it dropped; its output is the bus's.
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += m_bus.readAllStandardError()).contains("withdrawn before it was counted"),
+                                 60000);
     }
 
     void panelCountsThroughTheActivatedService()
