@@ -1,10 +1,9 @@
-#include "QSMAttributedString.h"
+#include "QSMHTMLReader.h"
 #include "QSMHtmlNesting.h"
 #include "QSMPlainTextDecoder.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QTextDocument>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +23,7 @@ QString letters(const QString &text)
 
 QString readAsDocument(const QString &html)
 {
-    QTextDocument document;
-    document.setHtml(html);
-    return QSMAttributedString::fromTextDocument(document).string();
+    return QSMHTMLReader::read(html).string();
 }
 
 } // namespace
