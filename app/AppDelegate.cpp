@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "QSMConfig.h"
 
 #include "Appirater.h"
 #include "MainAppViewController.h"
@@ -17,13 +18,6 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QUrl>
-
-#ifndef QSM_APP_STORE_ID
-#define QSM_APP_STORE_ID ""
-#endif
-#ifndef QSM_RATING_PAGE_ADDRESS
-#define QSM_RATING_PAGE_ADDRESS ""
-#endif
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 static void initializeAppResources()
 {
-    Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(quillsum_app);
 }
 
 void QSMAppResources::initialize()

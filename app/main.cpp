@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "QSMAppResources.h"
+#include "QSMConfig.h"
 #include "QSMSingleInstance.h"
 
 #include <QApplication>

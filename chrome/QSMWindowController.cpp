@@ -2,6 +2,7 @@
 
 #include "QSMAlert.h"
 #include "QSMSheetFollower.h"
+#include "QSMBottomUpGeometry.h"
 #include "QSMWindowGeometry.h"
 
 #include <QApplication>
@@ -76,9 +77,9 @@ void QSMWindowController::mouseDragged(const QPointF &location, const QPointF &d
     double menuBarHeight = 0.0;
     const QRectF screen = screenFrameForWindow(m_parentWindow, &menuBarHeight);
     const QRectF parentFrame =
-        QSMWindowGeometry::bottomUpFromTopDown(m_parentWindow->frameGeometry(), height);
+        QSMBottomUpGeometry::bottomUpFromTopDown(m_parentWindow->frameGeometry(), height);
     const QPointF origin = QSMWindowGeometry::draggedParentOrigin(parentFrame, delta, screen, menuBarHeight);
-    const QRectF moved = QSMWindowGeometry::topDownFromBottomUp(QRectF(origin, parentFrame.size()), height);
+    const QRectF moved = QSMBottomUpGeometry::topDownFromBottomUp(QRectF(origin, parentFrame.size()), height);
     m_parentWindow->move(moved.topLeft().toPoint());
     placeSheet();
 }
@@ -98,7 +99,7 @@ QRectF QSMWindowController::screenFrameForWindow(const QWidget *window, double *
         return {};
     }
     *menuBarHeight = std::max(0, screen->availableGeometry().top() - screen->geometry().top());
-    return QSMWindowGeometry::bottomUpFromTopDown(screen->geometry(), coordinateSpaceHeight());
+    return QSMBottomUpGeometry::bottomUpFromTopDown(screen->geometry(), coordinateSpaceHeight());
 }
 
 QPoint QSMWindowController::sheetPosition(const QWidget *parentWindow, const QSize &sheetSize)

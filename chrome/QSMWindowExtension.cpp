@@ -1,5 +1,6 @@
 #include "QSMWindowExtension.h"
 
+#include "QSMBottomUpGeometry.h"
 #include "QSMWindowGeometry.h"
 
 #include <QPropertyAnimation>
@@ -36,8 +37,8 @@ void setFrameSize(QWidget *window, const QSizeF &size, bool display, bool animat
     const QRect current = window->geometry();
     // Any common height serves for the round trip; the window's own bottom edge is used.
     const double height = current.y() + current.height();
-    const QRectF bottomUp = QSMWindowGeometry::bottomUpFromTopDown(current, height);
-    const QRect target = QSMWindowGeometry::topDownFromBottomUp(
+    const QRectF bottomUp = QSMBottomUpGeometry::bottomUpFromTopDown(current, height);
+    const QRect target = QSMBottomUpGeometry::topDownFromBottomUp(
                              QSMWindowGeometry::frameWithSizeKeepingOrigin(bottomUp, size), height)
                              .toRect();
     if (animate) {

@@ -4,17 +4,6 @@
 
 namespace QSMWindowGeometry {
 
-QRectF topDownFromBottomUp(const QRectF &rect, double containerHeight)
-{
-    return {rect.x(), containerHeight - rect.y() - rect.height(), rect.width(), rect.height()};
-}
-
-QRectF bottomUpFromTopDown(const QRectF &rect, double containerHeight)
-{
-    // The conversion is its own inverse.
-    return topDownFromBottomUp(rect, containerHeight);
-}
-
 QPointF draggedParentOrigin(const QRectF &parentFrame, const QPointF &delta, const QRectF &screenFrame,
                             double menuBarHeight)
 {

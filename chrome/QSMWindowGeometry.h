@@ -6,13 +6,9 @@
 #include <QRectF>
 #include <QSizeF>
 
-// The window geometry rules, in bottom-up coordinates (origin at the lower-left, y upwards), with
-// the conversions to and from Qt's top-down coordinates.
+// The window geometry rules, in bottom-up coordinates (origin at the lower-left, y upwards; see
+// QSMBottomUpGeometry for the conversions).
 namespace QSMWindowGeometry {
-
-// y_top = H - y - h, where H is the height of the space both rectangles live in.
-QRectF topDownFromBottomUp(const QRectF &rect, double containerHeight);
-QRectF bottomUpFromTopDown(const QRectF &rect, double containerHeight);
 
 // Where the parent window of a sheet goes when the sheet's strip is dragged by `delta` (event
 // deltas, y growing downwards): its horizontal centre stays on the screen, at least 10 points of

@@ -14,6 +14,9 @@ class QSMLineMeasurer
 public:
     QSMLineMeasurer() = delete;
 
+    // One layout unit is one point.
+    static constexpr double kPointsPerInch = 72.0;
+
     // Every wrapped line counts, an empty paragraph is one line, and the empty line after a final
     // paragraph terminator does not count.
     // With a cache, paragraphs laid out before with the same formats at the same width are not laid

@@ -1,4 +1,5 @@
 #include "QSMUserDefaultsController.h"
+#include "QSMConfig.h"
 
 #include "QSMDistributedNotificationCenter.h"
 #include "QSMEngineLog.h"

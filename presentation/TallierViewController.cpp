@@ -1,4 +1,5 @@
 #include "TallierViewController.h"
+#include "QSMConfig.h"
 
 #include "QSMDocxMetaData.h"
 #include "QSMLogger.h"

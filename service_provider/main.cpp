@@ -1,3 +1,4 @@
+#include "QSMConfig.h"
 #include "QSMServiceProviderAppDelegate.h"
 #include "QSMServiceProviderClient.h"
 #include "QSMServiceProviderProtocol.h"

@@ -1,3 +1,4 @@
+#include "QSMConfig.h"
 #include "QSMTallierService.h"
 #include "TallierServiceProtocol.h"
 

@@ -4,6 +4,7 @@
 #include "QSMWindow.h"
 #include "QSMWindowController.h"
 #include "QSMWindowExtension.h"
+#include "QSMBottomUpGeometry.h"
 #include "QSMWindowGeometry.h"
 
 #include <QApplication>
@@ -96,9 +97,9 @@ private slots:
     void coordinateConversion()
     {
         const QRectF bottomUp(10, 20, 100, 50);
-        const QRectF topDown = QSMWindowGeometry::topDownFromBottomUp(bottomUp, 900);
+        const QRectF topDown = QSMBottomUpGeometry::topDownFromBottomUp(bottomUp, 900);
         QCOMPARE(topDown, QRectF(10, 830, 100, 50));
-        QCOMPARE(QSMWindowGeometry::bottomUpFromTopDown(topDown, 900), bottomUp);
+        QCOMPARE(QSMBottomUpGeometry::bottomUpFromTopDown(topDown, 900), bottomUp);
     }
 
     void setFrameSizeKeepsTheLowerLeftCorner()
