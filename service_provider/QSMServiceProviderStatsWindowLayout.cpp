@@ -1,6 +1,6 @@
 #include "QSMServiceProviderStatsWindowLayout.h"
 
-#include "QSMWindowGeometry.h"
+#include "QSMBottomUpGeometry.h"
 
 #include <QWidget>
 
@@ -50,7 +50,7 @@ QSizeF fittedWindowSize(double currentWindowWidth, const QList<Label> &labels, d
 
 void setFrame(QWidget *widget, const QRectF &bottomUpFrame, double parentHeight)
 {
-    widget->setGeometry(QSMWindowGeometry::topDownFromBottomUp(bottomUpFrame, parentHeight).toRect());
+    widget->setGeometry(QSMBottomUpGeometry::topDownFromBottomUp(bottomUpFrame, parentHeight).toRect());
 }
 
 } // namespace QSMServiceProviderStatsWindowLayout

@@ -6,7 +6,7 @@
 #include "QSMServiceProviderShowStatsWindowController.h"
 #include "QSMServiceProviderStatsWindowLayout.h"
 #include "QSMTestSupport.h"
-#include "QSMWindowGeometry.h"
+#include "QSMBottomUpGeometry.h"
 #include "TallierViewController.h"
 
 #include <QApplication>
@@ -25,7 +25,7 @@ QString message(const char *text)
 
 QRectF bottomUpFrame(const QWidget *widget)
 {
-    return QSMWindowGeometry::bottomUpFromTopDown(widget->geometry(), widget->parentWidget()->height());
+    return QSMBottomUpGeometry::bottomUpFromTopDown(widget->geometry(), widget->parentWidget()->height());
 }
 
 double opacityOf(const QWidget *view)
