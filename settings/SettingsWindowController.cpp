@@ -4,7 +4,7 @@
 #include "QSMPaper.h"
 #include "QSMUserDefaultsController.h"
 #include "QSMViewExtension.h"
-#include "QSMWindowGeometry.h"
+#include "QSMBottomUpGeometry.h"
 #include "SettingsWindowGeometry.h"
 
 #include <QEvent>
@@ -55,9 +55,9 @@ double globalSpaceHeight(const QWidget *window)
 void resizeWindowDownward(QWidget *window, double delta)
 {
     const double height = globalSpaceHeight(window);
-    const QRectF frame = QSMWindowGeometry::bottomUpFromTopDown(window->geometry(), height);
+    const QRectF frame = QSMBottomUpGeometry::bottomUpFromTopDown(window->geometry(), height);
     const QRectF changed = SettingsWindowGeometry::frameGrownDownward(frame, delta);
-    window->setGeometry(QSMWindowGeometry::topDownFromBottomUp(changed, height).toRect());
+    window->setGeometry(QSMBottomUpGeometry::topDownFromBottomUp(changed, height).toRect());
 }
 
 } // namespace
@@ -219,7 +219,7 @@ void SettingsWindowController::showPagePreviewView()
     QWidget *preview = m_pageSizeForMeasuringViewController->view();
     const QSizeF content = window()->size();
     const QPointF origin = SettingsWindowGeometry::previewOrigin(content, preview->size());
-    const QRectF frame = QSMWindowGeometry::topDownFromBottomUp(QRectF(origin, preview->size()), content.height());
+    const QRectF frame = QSMBottomUpGeometry::topDownFromBottomUp(QRectF(origin, preview->size()), content.height());
     preview->move(frame.topLeft().toPoint());
     preview->show();
 }
@@ -249,9 +249,9 @@ void SettingsWindowController::updatePageSizeDisplayLabel()
     label->setText(controller->formattedPageSizeInInches());
     label->adjustSize();
     const double height = content->height();
-    const QRectF previewFrame = QSMWindowGeometry::bottomUpFromTopDown(preview->geometry(), height);
+    const QRectF previewFrame = QSMBottomUpGeometry::bottomUpFromTopDown(preview->geometry(), height);
     const QPointF origin = SettingsWindowGeometry::pageSizeLabelOrigin(previewFrame, freeRoom);
-    label->move(QSMWindowGeometry::topDownFromBottomUp(QRectF(origin, label->size()), height).topLeft().toPoint());
+    label->move(QSMBottomUpGeometry::topDownFromBottomUp(QRectF(origin, label->size()), height).topLeft().toPoint());
 }
 
 void SettingsWindowController::backButtonAction(QObject *)
