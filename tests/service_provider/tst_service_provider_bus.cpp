@@ -92,8 +92,9 @@ private Q_SLOTS:
             byte = char(random.bounded(256));
         QByteArray braces("{\\rtf1");
         braces += QByteArray(200000, '{');
+        const QByteArray nested = QByteArray("<b>").repeated(200000);
         for (const QString &type : {QStringLiteral("text/rtf"), QStringLiteral("text/html"), QStringLiteral("text/plain")}) {
-            for (const QByteArray &data : {noise, braces}) {
+            for (const QByteArray &data : {noise, braces, nested}) {
                 const QString answer = countSelected(type, data);
                 QVERIFY2(answer.isEmpty() || answer == QLatin1String(ReadTextError), qPrintable(type + QLatin1Char(' ') + answer));
             }
