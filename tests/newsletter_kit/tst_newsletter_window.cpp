@@ -199,6 +199,15 @@ void NewsletterWindowTest::insecurePageIsNotLoaded()
     QCOMPARE(controller.webView()->url(), QUrl());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine frees some of its own objects with a sized delete of another type; that is inside
+// the library, not in this program.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
