@@ -7,6 +7,7 @@ BaseSettingsWindowController::BaseSettingsWindowController(const SettingsWindowI
                                                            QObject *parent)
     : QSMWindowController(interface.window, parent),
       m_sayWordCountOutloudInWatchFileModeCheckbox(interface.sayWordCountOutloudInWatchFileModeCheckbox),
+      m_countMarkdownAsPlainTextCheckbox(interface.countMarkdownAsPlainTextCheckbox),
       m_showCharacterCountCheckbox(interface.showCharacterCountCheckbox),
       m_showCharacterCountCheckboxIncludingWhitespace(interface.showCharacterCountCheckboxIncludingWhitespace),
       m_showSentencesCountCheckbox(interface.showSentencesCountCheckbox),

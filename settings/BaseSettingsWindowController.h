@@ -23,6 +23,7 @@ public:
     ~BaseSettingsWindowController() override;
 
     QCheckBox *sayWordCountOutloudInWatchFileModeCheckbox() const { return m_sayWordCountOutloudInWatchFileModeCheckbox; }
+    QCheckBox *countMarkdownAsPlainTextCheckbox() const { return m_countMarkdownAsPlainTextCheckbox; }
     QCheckBox *showCharacterCountCheckbox() const { return m_showCharacterCountCheckbox; }
     QCheckBox *showCharacterCountCheckboxIncludingWhitespace() const
     {
@@ -82,6 +83,7 @@ protected:
 
 private:
     QPointer<QCheckBox> m_sayWordCountOutloudInWatchFileModeCheckbox;
+    QPointer<QCheckBox> m_countMarkdownAsPlainTextCheckbox;
     QPointer<QCheckBox> m_showCharacterCountCheckbox;
     QPointer<QCheckBox> m_showCharacterCountCheckboxIncludingWhitespace;
     QPointer<QCheckBox> m_showSentencesCountCheckbox;

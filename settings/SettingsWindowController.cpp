@@ -104,6 +104,7 @@ void SettingsWindowController::connectActions()
     onClick(showHardIndentParagraphCount(), &SettingsWindowController::hardIndentParagraphCountCheckboxAction);
     onClick(sayWordCountOutloudInWatchFileModeCheckbox(),
             &SettingsWindowController::sayWordCountOutloudInWatchFileModeCheckboxAction);
+    onClick(countMarkdownAsPlainTextCheckbox(), &SettingsWindowController::countMarkdownAsPlainTextCheckboxAction);
 
     InchesDisplayTextField *left = leftMarginTextField();
     InchesDisplayTextField *right = rightMarginTextField();
@@ -211,6 +212,7 @@ void SettingsWindowController::syncInterfaceWithUserDefaults()
 
     shouldEnforcePeriodForSentencesCountCheckbox()->setChecked(Defaults::shouldEnforceTrailingPeriodForSentencesCount());
     sayWordCountOutloudInWatchFileModeCheckbox()->setChecked(Defaults::shouldSayWordCountOutloudOnSaveInWatchFileMode());
+    countMarkdownAsPlainTextCheckbox()->setChecked(Defaults::shouldCountMarkdownAsPlainText());
 }
 
 void SettingsWindowController::showPagePreviewView()
@@ -341,6 +343,12 @@ void SettingsWindowController::hardIndentParagraphCountCheckboxAction(QCheckBox 
 void SettingsWindowController::sayWordCountOutloudInWatchFileModeCheckboxAction(QCheckBox *sender)
 {
     Defaults::setSayWordCountOutLoudOnSaveInWatchFileMode(isOn(sender));
+    Q_EMIT preferencesWritten();
+}
+
+void SettingsWindowController::countMarkdownAsPlainTextCheckboxAction(QCheckBox *sender)
+{
+    Defaults::setShouldCountMarkdownAsPlainText(isOn(sender));
     Q_EMIT preferencesWritten();
 }
 

@@ -72,6 +72,7 @@ public:
     // The minimum checkbox, field or stepper.
     void enforceMinNumberOfSentencesForParagraphCountAction(QObject *sender);
     void sayWordCountOutloudInWatchFileModeCheckboxAction(QCheckBox *sender);
+    void countMarkdownAsPlainTextCheckboxAction(QCheckBox *sender);
 
 Q_SIGNALS:
     // A control has written a preference. Margins are written without a broadcast, so a window

@@ -178,19 +178,24 @@ SettingsWindowInterface SettingsWindowInterface::load()
         checkbox(QObject::tr("Say the word count aloud each time the file is saved"),
                  "sayWordCountOutloudInWatchFileModeCheckbox", window, Left, 334);
 
-    heading(QObject::tr("Lines are measured on"), window, 368);
+    heading(QObject::tr("Markdown files"), window, 368);
+    ui.countMarkdownAsPlainTextCheckbox =
+        checkbox(QObject::tr("Count the markup too, as in a plain text file"), "countMarkdownAsPlainTextCheckbox",
+                 window, Left, 390);
+
+    heading(QObject::tr("Lines are measured on"), window, 424);
     ui.pageSizeForLineCountPopUpButton = new QComboBox(window);
     ui.pageSizeForLineCountPopUpButton->setObjectName(QStringLiteral("pageSizeForLineCountPopUpButton"));
     ui.pageSizeForLineCountPopUpButton->setAccessibleName(QObject::tr("Paper"));
-    ui.pageSizeForLineCountPopUpButton->setGeometry(FieldLeft, 390, 180, RowHeight + 4);
+    ui.pageSizeForLineCountPopUpButton->setGeometry(FieldLeft, 446, 180, RowHeight + 4);
     fieldLabel(QObject::tr("Paper:"), ui.pageSizeForLineCountPopUpButton, window, Left);
 
-    ui.leftMarginTextField = marginField("leftMarginTextField", QObject::tr("Left margin"), window, FieldLeft, 424);
+    ui.leftMarginTextField = marginField("leftMarginTextField", QObject::tr("Left margin"), window, FieldLeft, 480);
     ui.leftMarginStepper =
         stepper("leftMarginStepper", QObject::tr("Adjust left margin"), ui.leftMarginTextField, 0, 20, 0.1, 3);
     fieldLabel(QObject::tr("Left margin:"), ui.leftMarginTextField, window, Left);
     ui.rightMarginTextField =
-        marginField("rightMarginTextField", QObject::tr("Right margin"), window, RightFieldLeft, 424);
+        marginField("rightMarginTextField", QObject::tr("Right margin"), window, RightFieldLeft, 480);
     ui.rightMarginStepper =
         stepper("rightMarginStepper", QObject::tr("Adjust right margin"), ui.rightMarginTextField, 0, 20, 0.1, 3);
     fieldLabel(QObject::tr("Right margin:"), ui.rightMarginTextField, window, RightFieldLabelLeft);
@@ -204,7 +209,7 @@ SettingsWindowInterface SettingsWindowInterface::load()
     ui.previewPageSizeDisclosureButton->setArrowType(Qt::RightArrow);
     ui.previewPageSizeDisclosureButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ui.previewPageSizeDisclosureButton->adjustSize();
-    ui.previewPageSizeDisclosureButton->move(Left - 4, 458);
+    ui.previewPageSizeDisclosureButton->move(Left - 4, 514);
     QObject::connect(ui.previewPageSizeDisclosureButton, &QToolButton::toggled,
                      ui.previewPageSizeDisclosureButton, [button = ui.previewPageSizeDisclosureButton](bool on) {
                          button->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);

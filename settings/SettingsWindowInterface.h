@@ -33,13 +33,14 @@ private:
 struct SettingsWindowInterface
 {
     static constexpr int Width = 460;
-    static constexpr int Height = 490;
+    static constexpr int Height = 546;
 
     SettingsSheetWindow *window = nullptr;
     NavbarImageView *navBar = nullptr;
     QPushButton *backButton = nullptr;
 
     QCheckBox *sayWordCountOutloudInWatchFileModeCheckbox = nullptr;
+    QCheckBox *countMarkdownAsPlainTextCheckbox = nullptr;
     QCheckBox *showCharacterCountCheckbox = nullptr;
     QCheckBox *showCharacterCountCheckboxIncludingWhitespace = nullptr;
     QCheckBox *showSentencesCountCheckbox = nullptr;

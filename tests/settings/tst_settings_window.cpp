@@ -421,6 +421,14 @@ void TestSettingsWindow::checkboxesFollowTheStoreOnEveryBroadcast()
     settle();
     QVERIFY(spoken->isChecked());
 
+    QCheckBox *markdown = m_controller->countMarkdownAsPlainTextCheckbox();
+    QVERIFY(!markdown->isChecked());
+    markdown->click();
+    QVERIFY(Defaults::shouldCountMarkdownAsPlainText());
+    Defaults::setShouldCountMarkdownAsPlainText(false);
+    settle();
+    QVERIFY(!markdown->isChecked());
+
     const QList<std::pair<QCheckBox *, bool (*)()>> statistics = {
         {m_controller->showSentencesCountCheckbox(), &Defaults::isShowSentencesCountPreferenceOn},
         {m_controller->showLineCountCheckbox(), &Defaults::isShowLineCountPreferenceOn},
