@@ -265,7 +265,7 @@ void MainAppViewController::textDidChange()
             m_typedTextCountPending = false;
             if (m_tabView->currentIndex() == TypedTextTab)
                 m_tallierViewController->updateStatsWithAttributedString(
-                    QSMAttributedString::fromTextDocument(*m_textView->document()));
+                    QSMAttributedString::fromTextDocument(*m_textView->document()), TallierModel::Recount::Often);
         },
         Qt::QueuedConnection);
 }
@@ -282,7 +282,7 @@ void MainAppViewController::tabViewDidSelectTabViewItem(int index)
 {
     if (index == TypedTextTab) {
         m_tallierViewController->updateStatsWithAttributedString(
-            QSMAttributedString::fromTextDocument(*m_textView->document()));
+            QSMAttributedString::fromTextDocument(*m_textView->document()), TallierModel::Recount::Often);
         restoreWindowSize();
     } else if (index == DocumentTab) {
         if (m_currentDocxStatsFromFile) {

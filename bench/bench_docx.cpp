@@ -128,14 +128,14 @@ void BM_DocxFiguresInFull(benchmark::State &state)
         unzipper.cleanUpAndInvalidateInstance();
     }
     state.counters["pages"] = double(figures.numberOfPages);
-    state.counters["words"] = double(figures.numberOfWords);
-    state.counters["characters"] = double(figures.numberOfCharacters);
-    state.counters["with_whitespace"] = double(figures.numberOfCharactersWithWhitespace);
-    state.counters["sentences"] = double(figures.numberOfSentences);
-    state.counters["lines"] = double(figures.numberOfLines);
-    state.counters["paragraphs"] = double(figures.numberOfParagraphs);
-    state.counters["indented"] = double(figures.numberOfIndentedParagraphs);
-    state.counters["hard_breaks"] = double(figures.numberOfHardLineBreaks);
+    state.counters["words"] = double(figures.stats.numberOfWords);
+    state.counters["characters"] = double(figures.stats.numberOfCharacters);
+    state.counters["with_whitespace"] = double(figures.stats.numberOfCharactersIncludingWhitespace);
+    state.counters["sentences"] = double(figures.stats.numberOfSentences);
+    state.counters["lines"] = double(figures.stats.numberOfLines);
+    state.counters["paragraphs"] = double(figures.stats.numberOfParagraphs);
+    state.counters["indented"] = double(figures.stats.numberOfIndentedParagraphs);
+    state.counters["hard_breaks"] = double(figures.stats.numberOfHardLineBreaks);
     reportPeakMemory(state);
 }
 BENCHMARK(BM_DocxFiguresInFull)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,11 +1,9 @@
 #include "QSMCountCommand.h"
 
+#include "QSMDocumentFigures.h"
 #include "QSMDocumentImporter.h"
-#include "QSMDocumentLoadingRules.h"
-#include "QSMPDFText.h"
+#include "QSMFigureCounting.h"
 #include "QSMPlainTextDecoder.h"
-#include "QSMTallierCounting.h"
-#include "QSMURLExtension.h"
 #include "QSMUserDefaultsController.h"
 #include "TallierModel.h"
 
@@ -107,13 +105,6 @@ void print(QTextStream &out, const Options &options, const QString &title, const
         out << label << '\n';
 }
 
-QSMTallierStats figuresOfText(const QSMAttributedString &string)
-{
-    TallierModel model;
-    model.setAttributedStringToCount(string);
-    return model.statsRepresentation();
-}
-
 // Everything on the descriptor up to its end, read in steps; none when it is more than a file may
 // hold, or when its first bytes already show binary data.
 std::optional<QByteArray> readToEnd(int descriptor, QString *error)
@@ -159,7 +150,7 @@ std::optional<QSMTallierStats> figuresOfStandardInput(QString *error)
     const auto text = QSMPlainTextDecoder::decode(*bytes, error);
     if (!text)
         return std::nullopt;
-    return figuresOfText(QSMAttributedString(*text));
+    return QSMFigureCounting::statsOfAttributedString(QSMAttributedString(*text));
 }
 
 } // namespace
@@ -177,31 +168,8 @@ std::optional<QSMTallierStats> QSMCountCommand::figuresOfFile(const QString &pat
         *error = QStringLiteral("not a regular file");
         return std::nullopt;
     }
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    if (QSMExtension::hasPDFPathExtension(url)) {
-        const auto text = QSMExtension::attributedStringFromPDFFileURL(url);
-        if (!text) {
-            *error = QStringLiteral("the PDF document cannot be opened or has no pages");
-            return std::nullopt;
-        }
-        return figuresOfText(*text);
-    }
-    if (QSMExtension::doesConformToDocXFileUTI(url)) {
-        // The figures the counting service gives the main program for a DOCX document.
-        const auto bytes = QSMDocumentLoadingRules::docxFileData(url, error);
-        if (!bytes)
-            return std::nullopt;
-        const auto result = QSMTallierCounting::countDocXData(*bytes);
-        if (const auto *failure = std::get_if<QSMTallierCounting::Failure>(&result)) {
-            *error = failure->message;
-            return std::nullopt;
-        }
-        return std::get<QSMTallierStats>(result);
-    }
-    const auto text = QSMDocumentImporter::attributedStringWithURL(url, error);
-    if (!text)
-        return std::nullopt;
-    return figuresOfText(*text);
+    return QSMDocumentFigures::statsOfURL(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()),
+                                          QSMDocumentCaller::CountCommand, error);
 }
 
 QSMCountCommand::Status QSMCountCommand::run(const QStringList &arguments, QTextStream &out, QTextStream &err)

@@ -47,7 +47,12 @@ namespace QSMExtension {
 
 qint64 numberOfLines(const QSMAttributedString &string, QSMCountingCache *cache)
 {
-    return QSMLineMeasurer::countLines(string, measuringTextWidth(measuringPageGeometry()), cache);
+    return QSMLineMeasurer::countLines(string, lineMeasuringTextWidth(), cache);
+}
+
+double lineMeasuringTextWidth()
+{
+    return measuringTextWidth(measuringPageGeometry());
 }
 
 } // namespace QSMExtension

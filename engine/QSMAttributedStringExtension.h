@@ -10,4 +10,9 @@ namespace QSMExtension {
 // Helvetica 12 pt. With a cache, paragraphs measured before are not laid out again.
 qint64 numberOfLines(const QSMAttributedString &string, QSMCountingCache *cache = nullptr);
 
+// The width, in points, that lines are measured at: the paper's width between the side margins of
+// the preferences. Margins that leave no width keep the width measured before (0 at first), for
+// the whole process.
+double lineMeasuringTextWidth();
+
 } // namespace QSMExtension

@@ -94,16 +94,24 @@ QPaintDevice *QSMLineMeasurer::layoutDevice()
     return &device;
 }
 
-qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double textWidth,
-                                   QSMCountingCache *cache)
+namespace {
+
+qint64 countLinesOfRange(const QSMAttributedString &string, double textWidth, qsizetype begin, qsizetype end,
+                         QSMCountingCache *cache)
 {
-    const QString &text = string.string();
+    const QStringView text = QStringView(string.string()).sliced(begin, end - begin);
+    const auto &formats = string.characterFormats();
+    // The first format that does not end before the range.
+    qsizetype formatIndex = std::partition_point(formats.cbegin(), formats.cend(),
+                                                 [begin](const QTextLayout::FormatRange &range) {
+                                                     return range.start + range.length <= begin;
+                                                 }) -
+                            formats.cbegin();
     qint64 lines = 0;
-    qsizetype formatIndex = 0;
     qint64 lastParagraphLines = 0;
-    QSMParagraphs::forEach(text, [&](qsizetype begin, qsizetype end) {
-        lastParagraphLines = countParagraphLines(QStringView(text).sliced(begin, end - begin), begin, string,
-                                                 formatIndex, textWidth, cache);
+    QSMParagraphs::forEach(text, [&](qsizetype from, qsizetype to) {
+        lastParagraphLines =
+            countParagraphLines(text.sliced(from, to - from), begin + from, string, formatIndex, textWidth, cache);
         lines += lastParagraphLines;
     });
     // A text that ends in a line separator (U+2028, NEL) leaves an empty line after it, which the
@@ -112,4 +120,18 @@ qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double tex
         lastParagraphLines > 1)
         --lines;
     return lines;
+}
+
+} // namespace
+
+qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double textWidth,
+                                   QSMCountingCache *cache)
+{
+    return countLinesOfRange(string, textWidth, 0, string.length(), cache);
+}
+
+qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double textWidth, qsizetype begin,
+                                   qsizetype end)
+{
+    return countLinesOfRange(string, textWidth, begin, end, nullptr);
 }

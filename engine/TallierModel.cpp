@@ -1,12 +1,12 @@
 #include "TallierModel.h"
 
-#include "QSMAttributedStringExtension.h"
-#include "QSMStringExtension.h"
+#include "QSMFigureCounting.h"
 #include "TallierStatStringFormatter.h"
 
-void TallierModel::setAttributedStringToCount(const std::optional<QSMAttributedString> &string)
+void TallierModel::setAttributedStringToCount(const std::optional<QSMAttributedString> &string, Recount recount)
 {
     m_attributedStringToCount = string;
+    m_recount = recount;
     updateStatsUsingAttributedString(true);
 }
 
@@ -20,34 +20,21 @@ void TallierModel::updateStatsUsingAttributedString(bool useAttributedString)
 {
     if (useAttributedString) {
         const QSMAttributedString string = m_attributedStringToCount.value_or(QSMAttributedString());
-        const QString &text = string.string();
-        const quint64 lines = static_cast<quint64>(QSMExtension::numberOfLines(string, &m_countingCache));
-        const QSMTextCounts counts =
-            QSMTextCounter(QSMCountingOptions::current()).countAll(text, &m_countingCache);
-        m_countingCache.endCount();
-        numberOfWords = static_cast<quint64>(counts.words);
-        numberOfCharacters = static_cast<quint64>(counts.charactersNotIncludingWhiteSpace);
-        numberOfCharactersIncludingWhitespace = static_cast<quint64>(text.size());
-        numberOfSentences = static_cast<quint64>(counts.sentences);
-        numberOfLines = lines;
-        numberOfHardLineBreaks = static_cast<quint64>(counts.hardLineBreaks);
-        numberOfParagraphs = static_cast<quint64>(counts.paragraphs);
-        numberOfIndentedParagraphs = static_cast<quint64>(counts.indentedParagraphs);
+        setStats(QSMFigureCounting::statsOfAttributedString(
+            string, m_recount == Recount::Often ? &m_countingCache : nullptr));
     } else if (m_docXMetaDataToFormat) {
-        const QSMDocxFigures &docx = *m_docXMetaDataToFormat;
-        numberOfWords = docx.numberOfWords;
-        numberOfCharacters = docx.numberOfCharacters;
-        numberOfCharactersIncludingWhitespace = docx.numberOfCharactersWithWhitespace;
-        numberOfLines = docx.numberOfLines;
-        numberOfSentences = docx.numberOfSentences;
-        numberOfParagraphs = docx.numberOfParagraphs;
-        numberOfHardLineBreaks = docx.numberOfHardLineBreaks;
-        numberOfIndentedParagraphs = docx.numberOfIndentedParagraphs;
+        setStats(m_docXMetaDataToFormat->stats);
     }
     doUpdateDisplayStrings();
 }
 
 void TallierModel::updateModelWithPrepopulatedStats(const QSMTallierStats &stats)
+{
+    setStats(stats);
+    doUpdateDisplayStrings();
+}
+
+void TallierModel::setStats(const QSMTallierStats &stats)
 {
     numberOfWords = stats.numberOfWords;
     numberOfCharacters = stats.numberOfCharacters;
@@ -57,7 +44,6 @@ void TallierModel::updateModelWithPrepopulatedStats(const QSMTallierStats &stats
     numberOfHardLineBreaks = stats.numberOfHardLineBreaks;
     numberOfParagraphs = stats.numberOfParagraphs;
     numberOfIndentedParagraphs = stats.numberOfIndentedParagraphs;
-    doUpdateDisplayStrings();
 }
 
 QSMTallierStats TallierModel::statsRepresentation() const

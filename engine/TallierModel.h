@@ -23,8 +23,17 @@ public:
     {
         return m_attributedStringToCount;
     }
+    // How often a string is counted: once (a document), or again after every edit (typed text:
+    // the paragraphs of the previous count are kept, so that a recount redoes only what changed).
+    enum class Recount
+    {
+        Once,
+        Often
+    };
+
     // Stores the string and counts it.
-    void setAttributedStringToCount(const std::optional<QSMAttributedString> &string);
+    void setAttributedStringToCount(const std::optional<QSMAttributedString> &string,
+                                    Recount recount = Recount::Once);
 
     const std::optional<QSMDocxFigures> &docXMetaDataToFormat() const { return m_docXMetaDataToFormat; }
     // Stores the DOCX figures and takes them over.
@@ -61,9 +70,12 @@ public:
     QString numberOfIndentedParagraphsFormattedString;
 
 private:
+    void setStats(const QSMTallierStats &stats);
+
     std::optional<QSMAttributedString> m_attributedStringToCount;
+    Recount m_recount = Recount::Once;
     std::optional<QSMDocxFigures> m_docXMetaDataToFormat;
     qint64 m_formattedStringStyle = LongStyle;
-    // Paragraphs of the previous count, so that a recount after an edit redoes only what changed.
+    // Paragraphs of the previous typed-text count.
     QSMCountingCache m_countingCache;
 };

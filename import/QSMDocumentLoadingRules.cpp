@@ -28,6 +28,8 @@ void logImportError(QSMDocumentCaller caller, const QUrl &url, const QString &er
         qCCritical(qsmDocumentLoadingLog, "failed to load attributed string for file at %s. Error %s",
                    qUtf8Printable(url.toString()), qUtf8Printable(error));
         break;
+    case QSMDocumentCaller::CountCommand:
+        break;
     }
 }
 
@@ -59,6 +61,10 @@ QSMDocumentRoute QSMDocumentLoadingRules::routeForURL(const QUrl &url, QSMDocume
             return QSMDocumentRoute::PDFText;
         return QSMExtension::doesConformToDocXFileUTI(url) ? QSMDocumentRoute::ImportAndDocxFile
                                                            : QSMDocumentRoute::Import;
+    case QSMDocumentCaller::CountCommand:
+        if (QSMExtension::hasPDFPathExtension(url))
+            return QSMDocumentRoute::PDFText;
+        return QSMExtension::doesConformToDocXFileUTI(url) ? QSMDocumentRoute::DocxFile : QSMDocumentRoute::Import;
     case QSMDocumentCaller::MultipleDocumentWindow:
         if (QSMExtension::doesConformToDocXFileUTI(url))
             return QSMDocumentRoute::DocxFile;
@@ -85,7 +91,9 @@ std::optional<QSMLoadedDocument> QSMDocumentLoadingRules::load(const QUrl &url, 
         document.attributedString = QSMExtension::attributedStringFromPDFFileURL(url);
         if (!document.attributedString) {
             if (error)
-                *error = QStringLiteral("The PDF document has no text that can be read.");
+                *error = caller == QSMDocumentCaller::CountCommand
+                             ? QStringLiteral("the PDF document cannot be opened or has no pages")
+                             : QStringLiteral("The PDF document has no text that can be read.");
             return std::nullopt;
         }
         return document;

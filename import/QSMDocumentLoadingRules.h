@@ -18,6 +18,8 @@ enum class QSMDocumentCaller
     WatcherStart,
     // The watcher when the watched file has changed.
     WatchedFileReload,
+    // The command-line counter, which tells its failures itself.
+    CountCommand,
 };
 
 // How a document becomes countable.

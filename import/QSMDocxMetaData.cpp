@@ -1,8 +1,8 @@
 #include "QSMDocxMetaData.h"
 
-#include "QSMAttributedStringExtension.h"
 #include "QSMDocXUnzipper.h"
 #include "QSMDocxTextReader.h"
+#include "QSMFigureCounting.h"
 #include "QSMStringExtension.h"
 
 #include <QFile>
@@ -219,15 +219,9 @@ std::optional<QSMDocxMetaData> QSMDocxMetaData::initWithQSMDocXUnzipper(const QS
     if (const QSMDocxElement *pages = metaData.m_documentStatsXML.firstElementForName(u"Pages"))
         metaData.m_figures.numberOfPages = leadingInteger(pages->stringValue());
 
-    if (text) {
-        const QSMTextCounts counts = QSMTextCounter(QSMCountingOptions::current()).countAll(text->string());
-        metaData.m_figures.numberOfLines = quint64(QSMExtension::numberOfLines(*text));
-        metaData.m_figures.numberOfCharacters = quint64(counts.charactersNotIncludingWhiteSpace);
-        metaData.m_figures.numberOfCharactersWithWhitespace = quint64(text->length());
-        metaData.m_figures.numberOfParagraphs = quint64(counts.paragraphs);
-        metaData.m_figures.numberOfSentences = quint64(counts.sentences);
-        metaData.m_figures.numberOfWords = quint64(counts.words);
-    }
+    // The text figures; indented paragraphs and hard line breaks follow from the main document part.
+    if (text)
+        metaData.m_figures.stats = QSMFigureCounting::statsOfAttributedString(*text);
 
     QString documentError;
     std::optional<QSMDocxElement> mainDocument;
@@ -274,7 +268,7 @@ void QSMDocxMetaData::setIndentedParagraphsCountWithMainDocumentXML(const QSMDoc
             ++count;
         }
     }
-    m_figures.numberOfIndentedParagraphs = count;
+    m_figures.stats.numberOfIndentedParagraphs = count;
 }
 
 void QSMDocxMetaData::setHardLineBreaksCountWithMainDocumentXML(const QSMDocxElement &mainDocument)
@@ -284,7 +278,7 @@ void QSMDocxMetaData::setHardLineBreaksCountWithMainDocumentXML(const QSMDocxEle
         for (const QSMDocxElement &run : getAllRunsForParagraphElement(paragraph))
             count += quint64(run.elementsForName(u"w:br").size());
     }
-    m_figures.numberOfHardLineBreaks = count;
+    m_figures.stats.numberOfHardLineBreaks = count;
 }
 
 QList<QSMDocxElement> QSMDocxMetaData::getAllRunsForParagraphElement(const QSMDocxElement &paragraph)

@@ -41,7 +41,7 @@ class QSMDocxMetaData
 {
 public:
     // Nothing when the extended properties (docProps/app.xml) cannot be read; `error` then says why.
-    // Measures lines, so it runs on the main thread in widget programs.
+    // Runs on any thread.
     static std::optional<QSMDocxMetaData> initWithQSMDocXUnzipper(const QSMDocXUnzipper &unzipper,
                                                                   QString *error = nullptr);
 
@@ -49,23 +49,23 @@ public:
 
     quint64 numberOfPages() const { return m_figures.numberOfPages; }
     void setNumberOfPages(quint64 value) { m_figures.numberOfPages = value; }
-    quint64 numberOfWords() const { return m_figures.numberOfWords; }
-    void setNumberOfWords(quint64 value) { m_figures.numberOfWords = value; }
-    quint64 numberOfCharacters() const { return m_figures.numberOfCharacters; }
-    void setNumberOfCharacters(quint64 value) { m_figures.numberOfCharacters = value; }
-    quint64 numberOfCharactersWithWhitespace() const { return m_figures.numberOfCharactersWithWhitespace; }
+    quint64 numberOfWords() const { return m_figures.stats.numberOfWords; }
+    void setNumberOfWords(quint64 value) { m_figures.stats.numberOfWords = value; }
+    quint64 numberOfCharacters() const { return m_figures.stats.numberOfCharacters; }
+    void setNumberOfCharacters(quint64 value) { m_figures.stats.numberOfCharacters = value; }
+    quint64 numberOfCharactersWithWhitespace() const { return m_figures.stats.numberOfCharactersIncludingWhitespace; }
     void setNumberOfCharactersWithWhitespace(quint64 value)
     {
-        m_figures.numberOfCharactersWithWhitespace = value;
+        m_figures.stats.numberOfCharactersIncludingWhitespace = value;
     }
-    quint64 numberOfLines() const { return m_figures.numberOfLines; }
-    void setNumberOfLines(quint64 value) { m_figures.numberOfLines = value; }
-    quint64 numberOfParagraphs() const { return m_figures.numberOfParagraphs; }
-    void setNumberOfParagraphs(quint64 value) { m_figures.numberOfParagraphs = value; }
-    quint64 numberOfSentences() const { return m_figures.numberOfSentences; }
-    void setNumberOfSentences(quint64 value) { m_figures.numberOfSentences = value; }
-    quint64 numberOfIndentedParagraphs() const { return m_figures.numberOfIndentedParagraphs; }
-    quint64 numberOfHardLineBreaks() const { return m_figures.numberOfHardLineBreaks; }
+    quint64 numberOfLines() const { return m_figures.stats.numberOfLines; }
+    void setNumberOfLines(quint64 value) { m_figures.stats.numberOfLines = value; }
+    quint64 numberOfParagraphs() const { return m_figures.stats.numberOfParagraphs; }
+    void setNumberOfParagraphs(quint64 value) { m_figures.stats.numberOfParagraphs = value; }
+    quint64 numberOfSentences() const { return m_figures.stats.numberOfSentences; }
+    void setNumberOfSentences(quint64 value) { m_figures.stats.numberOfSentences = value; }
+    quint64 numberOfIndentedParagraphs() const { return m_figures.stats.numberOfIndentedParagraphs; }
+    quint64 numberOfHardLineBreaks() const { return m_figures.stats.numberOfHardLineBreaks; }
 
     // The root element of the extended properties with its direct children.
     const QSMDocxElement &documentStatsXML() const { return m_documentStatsXML; }

@@ -19,21 +19,6 @@ namespace {
 
 constexpr auto ServiceUnknownError = "org.freedesktop.DBus.Error.ServiceUnknown";
 
-std::optional<QSMTallierStats> statsFromReply(const QDBusMessage &reply)
-{
-    const QList<QVariant> values = reply.arguments();
-    if (values.size() != 8)
-        return std::nullopt;
-    std::array<quint64, 8> figures{};
-    for (qsizetype index = 0; index < values.size(); ++index) {
-        if (values.at(index).metaType() != QMetaType::fromType<qulonglong>())
-            return std::nullopt;
-        figures[size_t(index)] = values.at(index).toULongLong();
-    }
-    return QSMTallierStats{figures[0], figures[1], figures[2], figures[3],
-                           figures[4], figures[5], figures[6], figures[7]};
-}
-
 } // namespace
 
 QSMTallierServiceConnection::QSMTallierServiceConnection(const QString &serviceName, QObject *parent)
@@ -91,7 +76,7 @@ void QSMTallierServiceConnection::handleReply(const QDBusMessage &reply, const Q
         handler(std::nullopt, reply.errorName() + QLatin1String(": ") + reply.errorMessage());
         return;
     }
-    const std::optional<QSMTallierStats> stats = statsFromReply(reply);
+    const std::optional<QSMTallierStats> stats = TallierServiceProtocol::statsFromArguments(reply.arguments());
     if (!stats) {
         handler(std::nullopt, QStringLiteral("The counting service replied with %1 instead of eight figures.")
                                   .arg(reply.signature()));

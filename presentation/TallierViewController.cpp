@@ -94,12 +94,13 @@ void TallierViewController::updateStatsWithString(const QString &string)
         Qt::QueuedConnection);
 }
 
-void TallierViewController::updateStatsWithAttributedString(const std::optional<QSMAttributedString> &string)
+void TallierViewController::updateStatsWithAttributedString(const std::optional<QSMAttributedString> &string,
+                                                           TallierModel::Recount recount)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, string] {
-            m_tallier.setAttributedStringToCount(string);
+        [this, string, recount] {
+            m_tallier.setAttributedStringToCount(string, recount);
             showFiguresOfModel();
         },
         Qt::QueuedConnection);

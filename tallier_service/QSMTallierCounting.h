@@ -1,6 +1,5 @@
 #pragma once
 
-#include "QSMAttributedString.h"
 #include "QSMTallierStats.h"
 
 #include <QByteArray>
@@ -24,11 +23,6 @@ using Result = std::variant<QSMTallierStats, Failure>;
 
 // The answer to a request whose work was stopped.
 Failure cancelled();
-
-// The figures TallierModel gives for the text; runs on a thread without widgets. A short text is
-// counted on the calling thread alone, a long one in pieces on the global thread pool. Once stop
-// is requested the pieces not yet measured count no lines, and the result is to be discarded.
-QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, std::stop_token stop = {});
 
 // The figures, or the failure; cancelled() when stop was requested before the count ended.
 Result countRTFData(const QByteArray &data, std::stop_token stop = {});

@@ -1,4 +1,5 @@
 #include "QSMTallierService.h"
+#include "TallierServiceProtocol.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -31,16 +32,7 @@ void sendFromConnectionThread(QDBusConnection bus, QDBusMessage request, QDBusMe
 
 QDBusMessage replyWithFigures(const QDBusMessage &request, const QSMTallierStats &stats)
 {
-    return request.createReply(QList<QVariant>{
-        QVariant::fromValue<qulonglong>(stats.numberOfWords),
-        QVariant::fromValue<qulonglong>(stats.numberOfCharacters),
-        QVariant::fromValue<qulonglong>(stats.numberOfCharactersIncludingWhitespace),
-        QVariant::fromValue<qulonglong>(stats.numberOfSentences),
-        QVariant::fromValue<qulonglong>(stats.numberOfLines),
-        QVariant::fromValue<qulonglong>(stats.numberOfHardLineBreaks),
-        QVariant::fromValue<qulonglong>(stats.numberOfParagraphs),
-        QVariant::fromValue<qulonglong>(stats.numberOfIndentedParagraphs),
-    });
+    return request.createReply(TallierServiceProtocol::argumentsFromStats(stats));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSMTallierCounting.h"
+#include "TallierServiceIntrospection.h"
 #include "TallierServiceProtocol.h"
 
 #include <QByteArray>
@@ -25,31 +26,7 @@ class QSMTallierService : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Inkhollow.TallierServiceProtocol")
-    Q_CLASSINFO("D-Bus Introspection",
-                "  <interface name=\"Inkhollow.TallierServiceProtocol\">\n"
-                "    <method name=\"countWordsForAttributedStringRTFDData\">\n"
-                "      <arg name=\"data\" type=\"ay\" direction=\"in\"/>\n"
-                "      <arg name=\"numberOfWords\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfCharacters\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfCharactersIncludingWhitespace\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfSentences\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfLines\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfHardLineBreaks\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfParagraphs\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfIndentedParagraphs\" type=\"t\" direction=\"out\"/>\n"
-                "    </method>\n"
-                "    <method name=\"countWordsForDocX\">\n"
-                "      <arg name=\"data\" type=\"ay\" direction=\"in\"/>\n"
-                "      <arg name=\"numberOfWords\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfCharacters\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfCharactersIncludingWhitespace\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfSentences\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfLines\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfHardLineBreaks\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfParagraphs\" type=\"t\" direction=\"out\"/>\n"
-                "      <arg name=\"numberOfIndentedParagraphs\" type=\"t\" direction=\"out\"/>\n"
-                "    </method>\n"
-                "  </interface>\n")
+    Q_CLASSINFO("D-Bus Introspection", QSM_TALLIER_SERVICE_INTROSPECTION)
 public:
     static constexpr int DefaultIdleTimeoutMilliseconds = 60 * 1000;
     // After giving up its name, the service still answers what the bus had already sent it.

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "QSMTallierStats.h"
+
+#include <QList>
+#include <QVariant>
 #include <QtGlobal>
+#include <optional>
 
 // The contract between the statistics panels and the counting service on the D-Bus session bus.
 // Both methods take the document's bytes and reply with the eight figures of QSMTallierStats, in
@@ -27,5 +32,10 @@ inline constexpr qint64 MaximumDataSize = 64LL * 1024 * 1024;
 // The program that provides the service; clients start it from their own directory when the bus
 // cannot activate it.
 inline constexpr auto ProgramName = "quillsum-tallier-service";
+
+// The eight figures as the arguments of a reply (eight unsigned 64-bit integers, in the order of
+// QSMTallierStats), and back; nothing when the arguments are not eight such figures.
+QList<QVariant> argumentsFromStats(const QSMTallierStats &stats);
+std::optional<QSMTallierStats> statsFromArguments(const QList<QVariant> &arguments);
 
 } // namespace TallierServiceProtocol

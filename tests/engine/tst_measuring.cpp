@@ -337,14 +337,14 @@ private Q_SLOTS:
 
         QSMDocxFigures docx;
         docx.numberOfPages = 99;
-        docx.numberOfWords = 10;
-        docx.numberOfCharacters = 20;
-        docx.numberOfCharactersWithWhitespace = 30;
-        docx.numberOfLines = 40;
-        docx.numberOfSentences = 50;
-        docx.numberOfParagraphs = 60;
-        docx.numberOfHardLineBreaks = 70;
-        docx.numberOfIndentedParagraphs = 80;
+        docx.stats.numberOfWords = 10;
+        docx.stats.numberOfCharacters = 20;
+        docx.stats.numberOfCharactersIncludingWhitespace = 30;
+        docx.stats.numberOfLines = 40;
+        docx.stats.numberOfSentences = 50;
+        docx.stats.numberOfParagraphs = 60;
+        docx.stats.numberOfHardLineBreaks = 70;
+        docx.stats.numberOfIndentedParagraphs = 80;
         model.setDocXMetaDataToFormat(docx);
         QCOMPARE(model.statsRepresentation(), (QSMTallierStats{10, 20, 30, 50, 40, 70, 60, 80}));
         QCOMPARE(model.numberOfHardLineBreaksFormattedString, u"\u2022Hard Line Break Count: 70"_qs);

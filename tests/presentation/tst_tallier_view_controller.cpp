@@ -129,14 +129,14 @@ private Q_SLOTS:
     {
         auto panel = makePanel();
         QSMDocxFigures figures;
-        figures.numberOfWords = 10;
-        figures.numberOfCharacters = 40;
-        figures.numberOfCharactersWithWhitespace = 49;
-        figures.numberOfSentences = 2;
-        figures.numberOfLines = 3;
-        figures.numberOfHardLineBreaks = 4;
-        figures.numberOfParagraphs = 5;
-        figures.numberOfIndentedParagraphs = 6;
+        figures.stats.numberOfWords = 10;
+        figures.stats.numberOfCharacters = 40;
+        figures.stats.numberOfCharactersIncludingWhitespace = 49;
+        figures.stats.numberOfSentences = 2;
+        figures.stats.numberOfLines = 3;
+        figures.stats.numberOfHardLineBreaks = 4;
+        figures.stats.numberOfParagraphs = 5;
+        figures.stats.numberOfIndentedParagraphs = 6;
         panel->updateStatsWithDocXMetaData(figures);
         QCOMPARE(panel->tallier().numberOfWords, 0u);
         QCoreApplication::processEvents();

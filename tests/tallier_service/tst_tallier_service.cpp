@@ -2,6 +2,7 @@
 #include "QSMDocxMetaData.h"
 #include "QSMRTFReader.h"
 #include "QSMRTFWriter.h"
+#include "QSMFigureCounting.h"
 #include "QSMTallierCounting.h"
 #include "QSMTestSupport.h"
 #include "QSMUserDefaultsController.h"
@@ -310,7 +311,7 @@ private Q_SLOTS:
         }
         QVERIFY(string.length() > 4 * 64 * 1024);
         const QSMTallierStats expected = inProcessFigures(string);
-        QCOMPARE(QSMTallierCounting::statsOfAttributedString(string), expected);
+        QCOMPARE(QSMFigureCounting::statsOfAttributedString(string), expected);
         const Answer answer =
             call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData, QSMRTFWriter::write(string));
         QVERIFY2(answer.stats, qPrintable(answer.errorName));

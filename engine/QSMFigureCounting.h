@@ -1,0 +1,26 @@
+#pragma once
+
+#include "QSMAttributedString.h"
+#include "QSMCountingCache.h"
+#include "QSMTallierStats.h"
+
+#include <stop_token>
+
+// The one way from a text to its eight figures, for every program: the window, the command, the
+// counting service and the DOCX figures. The counting rules and the line measuring read the
+// preferences and the measuring paper once per count.
+namespace QSMFigureCounting {
+
+// A text counted once (a document): long texts are measured on every core, in pieces of whole
+// paragraphs (paragraphs are laid out each on its own, so the pieces' lines add up to the text's),
+// while the text rules run beside. Runs on any thread.
+//
+// With a cache (a text counted again and again while it is typed), the count runs on the calling
+// thread and redoes only the paragraphs that the previous counts did not see.
+//
+// Once stop is requested, pieces not yet measured count no lines and the result is to be
+// discarded.
+QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, QSMCountingCache *cache = nullptr,
+                                        std::stop_token stop = {});
+
+} // namespace QSMFigureCounting
