@@ -3,6 +3,7 @@
 
 #include "Appirater.h"
 #include "MainAppViewController.h"
+#include "QSMAppLog.h"
 #include "QSMUserDefaultsController.h"
 
 #include <QAction>
@@ -253,4 +254,15 @@ void AppDelegate::reopen(const QStringList &paths)
         m_window->activateWindow();
     }
     openFiles(paths);
+}
+
+void AppDelegate::watchFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        qCCritical(qsmAppLog, "Cannot watch %s: it is not a file.", qUtf8Printable(path));
+        return;
+    }
+    m_mainAppViewController->selectTab(MainAppViewController::WatchTab);
+    m_mainAppViewController->watchTextFileURL(QUrl::fromLocalFile(info.absoluteFilePath()));
 }

@@ -37,6 +37,9 @@ public:
     void openFiles(const QStringList &paths);
     // A later launch: bring the window back and count its files.
     void reopen(const QStringList &paths);
+    // Watches the file (command line or another launch) as if it had been chosen in the Watch tab;
+    // a path that is not a file is refused with a log line.
+    void watchFile(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

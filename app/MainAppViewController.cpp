@@ -42,8 +42,6 @@ constexpr int ContentHeight = 554;
 constexpr int WatchContentHeight = TallierViewTop;
 constexpr int WindowAnimationMilliseconds = 180;
 
-constexpr auto NotYetAvailableToolTip = "Not available yet: this arrives with a later update of Quillsum.";
-
 } // namespace
 
 MainAppViewController::MainAppViewController(QWidget *parent) : QWidget(parent)
@@ -133,8 +131,9 @@ void MainAppViewController::buildInterface()
     watchText->setAlignment(Qt::AlignCenter);
     m_selectAFileToWatchButton = new QPushButton(tr("Select a File to Watch…"), watchPage);
     m_selectAFileToWatchButton->setObjectName(QStringLiteral("selectAFileToWatchButton"));
-    m_selectAFileToWatchButton->setEnabled(false);
-    m_selectAFileToWatchButton->setToolTip(tr(NotYetAvailableToolTip));
+    m_selectAFileToWatchButton->setAccessibleName(m_selectAFileToWatchButton->text());
+    connect(m_selectAFileToWatchButton, &QPushButton::clicked, this,
+            &MainAppViewController::selectAFileToWatchButtonAction);
     watchLayout->addStretch();
     watchLayout->addWidget(watchText);
     watchLayout->addWidget(m_selectAFileToWatchButton, 0, Qt::AlignHCenter);
@@ -464,6 +463,39 @@ void MainAppViewController::chooseFilesButtonAction()
         openFileURLs(urls);
     });
     QSMSheet::begin(panel, window());
+}
+
+void MainAppViewController::selectAFileToWatchButtonAction()
+{
+    QFileDialog *panel = QSMExtension::openPanelForTextFiles(window());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this,
+            [this](const QString &file) { watchTextFileURL(QUrl::fromLocalFile(file)); });
+    QSMSheet::begin(panel, window());
+}
+
+void MainAppViewController::watchTextFileURL(const QUrl &url)
+{
+    window()->close();
+    m_isWatchingTextFileSessionInProgress = true;
+    if (!m_watchTextFileMenuBarController) {
+        m_watchTextFileMenuBarController =
+            new WatchTextFileMenuBarController(WatchTextFileMenuBarController::Mode::MenuBar, QString(), this);
+        m_watchTextFileMenuBarController->setDelegate(this);
+    }
+    m_watchTextFileMenuBarController->watchWithTextFileURL(url);
+}
+
+void MainAppViewController::watchTextFileMenuBarControllerDidFinish(WatchTextFileMenuBarController *controller)
+{
+    // The controller is still on the stack of its stop button.
+    controller->setDelegate(nullptr);
+    controller->deleteLater();
+    m_watchTextFileMenuBarController = nullptr;
+    window()->show();
+    window()->raise();
+    window()->activateWindow();
+    m_isWatchingTextFileSessionInProgress = false;
 }
 
 void MainAppViewController::openFileURLs(const QList<QUrl> &urls)

@@ -6,6 +6,7 @@
 #include "QSMTouchBar.h"
 #include "SettingsWindowController.h"
 #include "TallierViewControllerLayoutDelegate.h"
+#include "WatchTextFileMenuBarController.h"
 
 #include <QPointer>
 #include <QSize>
@@ -34,7 +35,8 @@ class MainAppViewController : public QWidget,
                               public QSMTouchBarDelegate,
                               public QSMDisplayStatsOfMultipleDocumentsWindowControllerDelegate,
                               public SettingsWindowControllerDelegate,
-                              public QSMSheetPositioningDelegate
+                              public QSMSheetPositioningDelegate,
+                              public WatchTextFileMenuBarControllerDelegate
 {
     Q_OBJECT
 public:
@@ -109,6 +111,12 @@ public:
     // While a document is being counted or the sheet is open, the files wait their turn.
     void openFileURLs(const QList<QUrl> &urls);
     void stopAsyncOperationButtonAction();
+    // Chooses a file and watches it: the window closes until the watch ends.
+    void selectAFileToWatchButtonAction();
+    // Watches the file at once, as if it had been chosen (the command line, another launch).
+    void watchTextFileURL(const QUrl &url);
+    WatchTextFileMenuBarController *watchTextFileMenuBarController() const { return m_watchTextFileMenuBarController; }
+    void watchTextFileMenuBarControllerDidFinish(WatchTextFileMenuBarController *controller) override;
     void saveStatsOfDraggedInFileButtonAction();
 
     // File well.
@@ -197,5 +205,6 @@ private:
     QPointer<QPushButton> m_saveStatsOfDraggedInFileButton;
     QPointer<QToolButton> m_settingsButton;
     QPointer<QPushButton> m_selectAFileToWatchButton;
+    QPointer<WatchTextFileMenuBarController> m_watchTextFileMenuBarController;
     QPointer<QPropertyAnimation> m_windowAnimation;
 };

@@ -26,15 +26,17 @@ bool QSMSingleInstance::registerInstance()
     return true;
 }
 
-bool QSMSingleInstance::forwardToRunningInstance(const QStringList &files)
+namespace {
+
+bool forward(const QString &method, const QVariant &argument)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(ServiceName), QString::fromLatin1(ObjectPath),
-                                       QString::fromLatin1(ServiceName), QStringLiteral("reopen"));
-    call << files;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(QSMSingleInstance::ServiceName), QString::fromLatin1(QSMSingleInstance::ObjectPath),
+        QString::fromLatin1(QSMSingleInstance::ServiceName), method);
+    call << argument;
     const QDBusMessage reply = bus.call(call, QDBus::Block, ForwardTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         qCCritical(qsmAppLog, "The running Quillsum did not answer: %s",
@@ -44,7 +46,24 @@ bool QSMSingleInstance::forwardToRunningInstance(const QStringList &files)
     return true;
 }
 
+} // namespace
+
+bool QSMSingleInstance::forwardToRunningInstance(const QStringList &files)
+{
+    return forward(QStringLiteral("reopen"), files);
+}
+
+bool QSMSingleInstance::forwardWatchToRunningInstance(const QString &file)
+{
+    return forward(QStringLiteral("watch"), file);
+}
+
 void QSMSingleInstance::reopen(const QStringList &files)
 {
     Q_EMIT reopenRequested(files);
+}
+
+void QSMSingleInstance::watch(const QString &file)
+{
+    Q_EMIT watchRequested(file);
 }

@@ -20,11 +20,17 @@ public:
     // Hands the files (absolute paths) to the program that holds the name, which then comes to the
     // front. False when nobody answered.
     static bool forwardToRunningInstance(const QStringList &files);
+    // Hands a file to watch (absolute path) to the program that holds the name. False when nobody
+    // answered.
+    static bool forwardWatchToRunningInstance(const QString &file);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void reopen(const QStringList &files);
+    Q_SCRIPTABLE void watch(const QString &file);
 
 Q_SIGNALS:
     // Another launch asked this program to come back, with its files.
     void reopenRequested(const QStringList &files);
+    // Another launch asked this program to watch a file.
+    void watchRequested(const QString &file);
 };

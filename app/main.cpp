@@ -23,6 +23,10 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Counts the words and more of what you write."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption watchOption(QStringLiteral("watch"),
+                                         QStringLiteral("Watch the file and recount it every time it is saved."),
+                                         QStringLiteral("FILE"));
+    parser.addOption(watchOption);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Documents to count."),
                                  QStringLiteral("[files...]"));
     parser.process(application);
@@ -32,13 +36,24 @@ int main(int argc, char *argv[])
     for (const QString &argument : arguments)
         files.append(QFileInfo(argument).absoluteFilePath());
 
+    const QString watchedFile =
+        parser.isSet(watchOption) ? QFileInfo(parser.value(watchOption)).absoluteFilePath() : QString();
+
     QSMSingleInstance instance;
-    if (!instance.registerInstance() && QSMSingleInstance::forwardToRunningInstance(files))
-        return 0;
+    if (!instance.registerInstance()) {
+        const bool handedOver = watchedFile.isEmpty() ? QSMSingleInstance::forwardToRunningInstance(files)
+                                                      : QSMSingleInstance::forwardWatchToRunningInstance(watchedFile);
+        if (handedOver)
+            return 0;
+    }
 
     AppDelegate delegate;
     QObject::connect(&instance, &QSMSingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
+    QObject::connect(&instance, &QSMSingleInstance::watchRequested, &delegate, &AppDelegate::watchFile);
     delegate.applicationDidFinishLaunching();
-    delegate.openFiles(files);
+    if (watchedFile.isEmpty())
+        delegate.openFiles(files);
+    else
+        delegate.watchFile(watchedFile);
     return QApplication::exec();
 }

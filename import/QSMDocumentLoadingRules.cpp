@@ -1,6 +1,7 @@
 #include "QSMDocumentLoadingRules.h"
 
 #include "QSMDocumentImporter.h"
+#include "QSMImportLog.h"
 #include "QSMPDFText.h"
 #include "QSMURLExtension.h"
 
@@ -25,7 +26,7 @@ void logImportError(QSMDocumentCaller caller, const QUrl &url, const QString &er
         qCCritical(qsmDocumentLoadingLog, "Error loading attributed string %s", qUtf8Printable(error));
         break;
     case QSMDocumentCaller::WatchedFileReload:
-        qCCritical(qsmDocumentLoadingLog, "failed to load attributed string for file at %s. Error %s",
+        qCCritical(qsmWatchFileModelLog, "failed to load attributed string for file at %s. Error %s",
                    qUtf8Printable(url.toString()), qUtf8Printable(error));
         break;
     case QSMDocumentCaller::CountCommand:

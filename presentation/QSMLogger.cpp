@@ -1,6 +1,5 @@
 #include "QSMLogger.h"
 
-Q_LOGGING_CATEGORY(qsmWatchFileModelLog, "com.QSM.watchFileLog.WatchFileModelLog")
 Q_LOGGING_CATEGORY(qsmPresentationLog, "com.QSM.presentation")
 
 const QLoggingCategory &QSMLogger::watchFileModelLog()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "QSMImportLog.h"
+
 #include <QLoggingCategory>
 
 // The log of the watched-file model: category "com.QSM.watchFileLog.WatchFileModelLog".
-Q_DECLARE_LOGGING_CATEGORY(qsmWatchFileModelLog)
-
 class QSMLogger
 {
 public:
