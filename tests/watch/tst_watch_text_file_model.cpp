@@ -187,7 +187,7 @@ private Q_SLOTS:
         // A DOCX file is never polled, and keeps its kind when pointed at a text file.
         QSMApplicationActivation::instance()->setActive(true);
         const QString sample = QFileInfo(QStringLiteral(QSM_TEST_DATA_DIR)).dir().filePath(
-            QStringLiteral("../docx/data/lo-sample-plain.docx"));
+            QStringLiteral("../import/data/lo-sample-plain.docx"));
         QVERIFY(QFile::copy(sample, QDir(m_dir.path()).filePath(QStringLiteral("essay.docx"))));
         RecordingDelegate docxDelegate;
         WatchTextFileModel docx(QUrl::fromLocalFile(QDir(m_dir.path()).filePath(QStringLiteral("essay.docx"))),
