@@ -20,12 +20,6 @@
 #include <QTextEdit>
 #include <QUrl>
 
-namespace {
-
-constexpr auto NotYetAvailableToolTip = "Not available yet: this arrives with a later update of Quillsum.";
-
-} // namespace
-
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
     QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch();
@@ -128,10 +122,11 @@ void AppDelegate::buildMenus()
 
     QMenu *help = bar->addMenu(tr("&Help"));
     help->setToolTipsVisible(true);
-    QAction *manual = help->addAction(tr("Quillsum &Help"));
+    QAction *manual = help->addAction(tr("Quillsum &Help"), m_applicationExtension,
+                                      &QSMApplicationExtension::helpMenuItemAction);
     manual->setShortcut(QKeySequence::HelpContents);
-    manual->setEnabled(false);
-    manual->setToolTip(tr(NotYetAvailableToolTip));
+    help->addAction(tr("Subscribe to &Newsletter…"), m_applicationExtension,
+                    &QSMApplicationExtension::showSubscribeToNewsletterWindow);
     help->addSeparator();
     QAction *about = help->addAction(tr("&About Quillsum"), this, &AppDelegate::showAbout);
     about->setMenuRole(QAction::AboutRole);
@@ -154,7 +149,7 @@ bool AppDelegate::isWatching() const
 void AppDelegate::applicationDidFinishLaunching()
 {
     Appirater::setStorePageAddress(QStringLiteral(QSM_RATING_PAGE_ADDRESS));
-    Appirater::setAppId(QStringLiteral(QSM_APP_STORE_ID));
+    Appirater::setAppId(QSMApplicationExtension::appStoreIdentifier());
     Appirater::setDaysUntilPrompt(60.0);
     Appirater::setUsesUntilPrompt(60);
     Appirater::setAttemptToShowAsSheet(true);

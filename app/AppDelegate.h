@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "MainAppViewController.h"
+#include "QSMApplicationExtension.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -23,6 +24,7 @@ public:
     QAction *showQuillsumWindowMenuItem() const { return m_showQuillsumWindowMenuItem; }
     MainAppViewController *mainAppViewController() const { return m_mainAppViewController; }
     QAction *quitAction() const { return m_quitAction; }
+    QSMApplicationExtension *applicationExtension() const { return m_applicationExtension; }
 
     void applicationDidFinishLaunching();
     void applicationDidBecomeActive();
@@ -53,4 +55,5 @@ private:
     QPointer<QAction> m_showQuillsumWindowMenuItem;
     QPointer<QAction> m_quitAction;
     QPointer<MainAppViewController> m_mainAppViewController;
+    QSMApplicationExtension *m_applicationExtension = new QSMApplicationExtension(this);
 };

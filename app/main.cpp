@@ -10,6 +10,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The newsletter window's web view shares its graphics contexts with the rest of the program.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillsum"));
     QApplication::setOrganizationName(QStringLiteral("Inkhollow"));
