@@ -1,6 +1,8 @@
 #include "AppDelegate.h"
 #include "QSMConfig.h"
 
+#include "QSMFramelessWindowFrame.h"
+
 #include "Appirater.h"
 #include "MainAppViewController.h"
 #include "QSMAppLog.h"
@@ -31,6 +33,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
     m_mainAppViewController = new MainAppViewController;
     m_window->setCentralWidget(m_mainAppViewController);
     buildMenus();
+    new QSMFramelessWindowFrame(m_window);
     // The window opens at its full size in the middle of the screen, then fits its statistics.
     const QSize size = m_mainAppViewController->originalWindowSize();
     m_window->resize(size);

@@ -1,3 +1,4 @@
+#include "QSMConfig.h"
 #include "LocalHttpServer.h"
 #include "QSMAppTestSupport.h"
 #include "QSMApplicationExtension.h"

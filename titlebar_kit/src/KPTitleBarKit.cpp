@@ -12,10 +12,14 @@ void KPTitleBarKit::awakeFromNib(QWidget *root)
 {
     if (!root)
         return;
-    const auto buttons = root->findChildren<KPHoverButton *>();
-    for (KPHoverButton *button : buttons)
+    QList<KPHoverButton *> buttons = root->findChildren<KPHoverButton *>();
+    if (auto *button = qobject_cast<KPHoverButton *>(root))
+        buttons.prepend(button);
+    for (KPHoverButton *button : std::as_const(buttons))
         button->awakeFromNib();
-    const auto bars = root->findChildren<KPTitleBar *>();
-    for (KPTitleBar *bar : bars)
+    QList<KPTitleBar *> bars = root->findChildren<KPTitleBar *>();
+    if (auto *bar = qobject_cast<KPTitleBar *>(root))
+        bars.prepend(bar);
+    for (KPTitleBar *bar : std::as_const(bars))
         bar->awakeFromNib();
 }

@@ -28,7 +28,8 @@ KPTITLEBARKIT_EXPORT extern const unsigned char KPTitleBarKitVersionString[];
 namespace KPTitleBarKit {
 /**
  * Finishes the set-up of bars and buttons made by an interface definition: calls awakeFromNib()
- * on every hover button below @p root, then on every title bar, once the outlets are connected.
+ * on every hover button in @p root and below it, then on every title bar, once the outlets are
+ * connected.
  */
 KPTITLEBARKIT_EXPORT void awakeFromNib(QWidget *root);
 } // namespace KPTitleBarKit
