@@ -33,13 +33,13 @@ function(kp_add_shared_kit)
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${K_NAME} PUBLIC ${K_LINK})
 
-  install(TARGETS ${K_NAME} EXPORT ${K_NAME}Targets
+  install(TARGETS ${K_NAME} EXPORT ${K_NAME}Targets COMPONENT ${K_NAME}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(FILES ${K_HEADERS} ${CMAKE_CURRENT_BINARY_DIR}/include/${K_NAME}/${lower}_export.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${K_NAME})
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${K_NAME} COMPONENT ${K_NAME})
   set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${K_NAME})
-  install(EXPORT ${K_NAME}Targets NAMESPACE KP:: DESTINATION ${config_dir})
+  install(EXPORT ${K_NAME}Targets NAMESPACE KP:: DESTINATION ${config_dir} COMPONENT ${K_NAME})
 
   set(KIT_NAME ${K_NAME})
   set(KIT_QT_COMPONENTS ${K_QT_COMPONENTS})
@@ -49,5 +49,5 @@ function(kp_add_shared_kit)
     VERSION ${K_VERSION} COMPATIBILITY SameMajorVersion)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${K_NAME}Config.cmake
                 ${CMAKE_CURRENT_BINARY_DIR}/${K_NAME}ConfigVersion.cmake
-          DESTINATION ${config_dir})
+          DESTINATION ${config_dir} COMPONENT ${K_NAME})
 endfunction()
