@@ -99,16 +99,25 @@ void HelpMenuTest::unreachableNewsletterPageShowsNoNetworkConnection()
     QSMAppTestSupport::MessageBoxCatcher alerts;
     extension.showSubscribeToNewsletterWindow();
     QPointer<KPSubscribeToNewsletterWindowController> controller = extension.subscribeToNewsletterWindowController();
-    QWidget *window = controller->window();
+    QPointer<QWidget> window = controller->window();
     QTRY_VERIFY_WITH_TIMEOUT(alerts.texts.contains("No Network Connection"), 30000);
     QCOMPARE(alerts.texts.size(), 2); // the page's error, then the program's alert
     QCOMPARE(alerts.texts.last(), QStringLiteral("No Network Connection"));
     QCOMPARE(alerts.informativeTexts.last(),
              QStringLiteral("Failed to connect to the server. Please check your network connection and try again later."));
     QVERIFY(!extension.subscribeToNewsletterWindowController());
-    QVERIFY(!window->isVisible());
+    QVERIFY(!window || !window->isVisible());
     QTRY_VERIFY(!controller);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine frees some of its own objects with a sized delete of another type; that is inside
+// the library, not in this program.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
 
 int main(int argc, char *argv[])
 {
