@@ -119,7 +119,8 @@ bool QSMTextCounter::isWhitespace(char16_t unit)
     }
 }
 
-qsizetype QSMTextCounter::countWords(QStringView text, std::vector<Word> *words) const
+qsizetype QSMTextCounter::countWords(QStringView text, std::vector<Word> *words,
+                                     std::vector<qsizetype> *boundaries) const
 {
     if (text.isEmpty())
         return 0;
@@ -128,6 +129,8 @@ qsizetype QSMTextCounter::countWords(QStringView text, std::vector<Word> *words)
     qsizetype count = 0;
     int32_t start = ubrk_first(iterator);
     for (int32_t end = ubrk_next(iterator); end != UBRK_DONE; start = end, end = ubrk_next(iterator)) {
+        if (boundaries)
+            boundaries->push_back(end);
         if (ubrk_getRuleStatus(iterator) < UBRK_WORD_NONE_LIMIT)
             continue;
         if (m_filterSingleUnitWords && end - start == 1 &&
@@ -147,27 +150,34 @@ QSMCountingCache::ParagraphFigures QSMTextCounter::paragraphFigures(QStringView 
     if (figures.blank)
         return figures;
     thread_local std::vector<Word> words;
+    thread_local std::vector<qsizetype> boundaries;
     words.clear();
-    figures.words = countWords(paragraph, &words);
+    boundaries.assign(1, 0);
+    figures.words = countWords(paragraph, &words, &boundaries);
 
     UBreakIterator *sentences = threadBreakIterator(UBRK_SENTENCE);
     setText(sentences, paragraph);
     auto word = words.cbegin();
+    auto boundary = boundaries.cbegin();
+    const auto isWordBoundary = [&](qsizetype offset) {
+        boundary = std::lower_bound(boundary, boundaries.cend(), offset);
+        return boundary != boundaries.cend() && *boundary == offset;
+    };
     int32_t start = ubrk_first(sentences);
+    bool startIsWordBoundary = true;
     for (int32_t end = ubrk_next(sentences); end != UBRK_DONE; start = end, end = ubrk_next(sentences)) {
         while (word != words.cend() && word->start < start)
             ++word;
         const QStringView sentence = paragraph.sliced(start, end - start);
-        // A sentence counts its own words. Where a word of the paragraph runs across one of the
-        // sentence's ends (rare: no space between a full stop and the next script), the words of
-        // the sentence alone are not a slice of the paragraph's, so they are counted again.
-        const bool crossesStart = word != words.cbegin() && std::prev(word)->end > start;
-        auto last = word;
-        while (last != words.cend() && last->end <= end)
-            ++last;
-        const bool crossesEnd = last != words.cend() && last->start < end;
-        const bool hasWord = (crossesStart || crossesEnd) ? countWords(sentence, nullptr) > 0
-                                                          : (word != words.cend() && word->start < end);
+        // A sentence counts its own words. Where a segment of the paragraph's word segmentation,
+        // counted or not, runs across one of the sentence's ends (rare: no space between a full
+        // stop and the next script), the sentence's own words are not a slice of the paragraph's,
+        // so they are counted again.
+        const bool endIsWordBoundary = isWordBoundary(end);
+        const bool hasWord = (!startIsWordBoundary || !endIsWordBoundary)
+                                 ? countWords(sentence, nullptr) > 0
+                                 : (word != words.cend() && word->start < end);
+        startIsWordBoundary = endIsWordBoundary;
         if (hasWord && (!m_options.enforceTrailingPeriod || endsWithTerminalPunctuationMark(sentence)))
             ++figures.countedSentences;
     }

@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPointer>
 #include <QTimer>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -85,10 +88,100 @@ void QSMTallierServiceConnection::handleReply(const QDBusMessage &reply, const Q
     handler(stats, QString());
 }
 
+namespace {
+
+// The start of a service program, shared by every connection of this program that needs the same
+// name: one start at a time, and every connection waiting for it hears how it ended. Lives on the
+// main thread, as the connections do.
+class ServiceLaunch
+{
+public:
+    // Called with an empty error once the name is on the bus, else with the reason it is not.
+    using Waiter = std::function<void(const QString &error)>;
+
+    static void await(const QString &serviceName, const QString &program, Waiter waiter)
+    {
+        auto found = launches().find(serviceName);
+        if (found != launches().end()) {
+            found->second->m_waiters.push_back(std::move(waiter));
+            return;
+        }
+        auto *launch = new ServiceLaunch(serviceName, program);
+        launches().emplace(serviceName, launch);
+        launch->m_waiters.push_back(std::move(waiter));
+        launch->start();
+    }
+
+private:
+    ServiceLaunch(const QString &serviceName, const QString &program)
+        : m_serviceName(serviceName), m_program(program),
+          m_nameWatcher(new QDBusServiceWatcher(serviceName, QDBusConnection::sessionBus(),
+                                                QDBusServiceWatcher::WatchForRegistration)),
+          m_timeout(new QTimer())
+    {
+        m_timeout->setSingleShot(true);
+    }
+
+    static std::map<QString, ServiceLaunch *> &launches()
+    {
+        static std::map<QString, ServiceLaunch *> running;
+        return running;
+    }
+
+    void start()
+    {
+        // Watch before starting, so that the registration cannot be missed. Whichever of
+        // registration and timeout comes first ends the launch.
+        QObject::connect(m_nameWatcher, &QDBusServiceWatcher::serviceRegistered, m_nameWatcher,
+                         [this] { finish(QString()); });
+        QObject::connect(m_timeout, &QTimer::timeout, m_timeout, [this] {
+            finish(QStringLiteral("The service %1 did not appear after starting %2.").arg(m_serviceName, m_program));
+        });
+        if (QDBusConnection::sessionBus().interface()->isServiceRegistered(m_serviceName)) {
+            finishLater(QString());
+            return;
+        }
+        qCDebug(qsmPresentationLog, "Starting %s for %s", qUtf8Printable(m_program), qUtf8Printable(m_serviceName));
+        if (!QProcess::startDetached(m_program, {QStringLiteral("--name"), m_serviceName})) {
+            finishLater(QStringLiteral("Could not start %1.").arg(m_program));
+            return;
+        }
+        m_timeout->start(QSMTallierServiceConnection::LaunchTimeoutMilliseconds);
+    }
+
+    void finishLater(const QString &error)
+    {
+        QMetaObject::invokeMethod(m_timeout, [this, error] { finish(error); }, Qt::QueuedConnection);
+    }
+
+    void finish(const QString &error)
+    {
+        launches().erase(m_serviceName);
+        const std::vector<Waiter> waiters = std::move(m_waiters);
+        // The watcher and the timer may be the senders of this call: they go after it.
+        // Only the launch's own connections go: the bus still needs to hear of the watcher's end.
+        QObject::disconnect(m_nameWatcher, &QDBusServiceWatcher::serviceRegistered, nullptr, nullptr);
+        QObject::disconnect(m_timeout, &QTimer::timeout, nullptr, nullptr);
+        m_timeout->stop();
+        m_nameWatcher->deleteLater();
+        m_timeout->deleteLater();
+        delete this;
+        for (const Waiter &waiter : waiters)
+            waiter(error);
+    }
+
+    QString m_serviceName;
+    QString m_program;
+    QDBusServiceWatcher *m_nameWatcher;
+    QTimer *m_timeout;
+    std::vector<Waiter> m_waiters;
+};
+
+} // namespace
+
 void QSMTallierServiceConnection::launchServiceAndRetry(const QString &method, const QByteArray &data,
                                                         ReplyHandler handler)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     const QString program = QDir(QCoreApplication::applicationDirPath())
                                 .filePath(QString::fromLatin1(TallierServiceProtocol::ProgramName));
     if (!QFileInfo(program).isExecutable()) {
@@ -96,43 +189,14 @@ void QSMTallierServiceConnection::launchServiceAndRetry(const QString &method, c
                                      .arg(m_serviceName, program));
         return;
     }
-
-    // Watch before starting, so that the registration cannot be missed. Whichever of registration
-    // and timeout comes first settles the launch; the other finds it settled.
-    auto *nameWatcher =
-        new QDBusServiceWatcher(m_serviceName, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    auto *timeout = new QTimer(this);
-    timeout->setSingleShot(true);
-    auto settled = std::make_shared<bool>(false);
-    auto settle = [nameWatcher, timeout, settled] {
-        if (*settled)
-            return false;
-        *settled = true;
-        nameWatcher->deleteLater();
-        timeout->deleteLater();
-        return true;
-    };
-    connect(nameWatcher, &QDBusServiceWatcher::serviceRegistered, this,
-            [this, settle, method, data, handler] {
-                if (settle())
-                    call(method, data, handler, false);
-            });
-    connect(timeout, &QTimer::timeout, this, [this, settle, handler, program] {
-        if (settle())
-            handler(std::nullopt, QStringLiteral("The service %1 did not appear after starting %2.")
-                                      .arg(m_serviceName, program));
-    });
-
-    if (bus.interface()->isServiceRegistered(m_serviceName)) {
-        settle();
-        call(method, data, std::move(handler), false);
-        return;
-    }
-    qCDebug(qsmPresentationLog, "Starting %s for %s", qUtf8Printable(program), qUtf8Printable(m_serviceName));
-    if (!QProcess::startDetached(program, {QStringLiteral("--name"), m_serviceName})) {
-        settle();
-        fail(std::move(handler), QStringLiteral("Could not start %1.").arg(program));
-        return;
-    }
-    timeout->start(LaunchTimeoutMilliseconds);
+    ServiceLaunch::await(m_serviceName, program,
+                         [self = QPointer(this), method, data, handler = std::move(handler)](const QString &error) {
+                             // A connection deleted meanwhile drops its calls.
+                             if (!self)
+                                 return;
+                             if (error.isEmpty())
+                                 self->call(method, data, handler, false);
+                             else
+                                 handler(std::nullopt, error);
+                         });
 }

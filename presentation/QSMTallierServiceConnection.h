@@ -12,7 +12,8 @@ class QDBusMessage;
 
 // The client side of the counting service on the session bus. Calls run asynchronously; the reply
 // is handed to the callback on the thread of this object (the main thread). When the bus cannot
-// activate the service, the service program is started from this program's directory and the
+// activate the service, the service program is started from this program's directory (one start
+// at a time, whatever the number of connections waiting for it) and the
 // call is sent once more.
 //
 // Deleting the connection drops every call in flight: their callbacks are never called.

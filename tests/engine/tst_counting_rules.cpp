@@ -81,6 +81,9 @@ private Q_SLOTS:
         row("Chinese", u"我是学生。你好吗？"_qs, "zh_CN", false, 0, {4, 9, 2, 1, 1, 0});
         row("Chinese en_US", u"我是学生。你好吗？"_qs, "en_US", false, 0, {3, 9, 2, 1, 1, 0});
         row("word across a sentence end", u"He sat.สวัสดี?"_qs, "en_GB", true, 0, {2, 13, 2, 1, 1, 0});
+        // The paragraph has no counted word, but its first sentence on its own has one.
+        row("uncounted segment across a sentence end", u"US.\u05ea\u202f\u180e"_qs, "en_US", false, 0,
+            {0, 5, 1, 1, 1, 0});
         row("Thai", u"สวัสดีครับ ผมชื่อสมชาย"_qs, "th_TH", false, 0, {5, 21, 1, 1, 1, 0});
         row("Arabic", u"مرحبا بالعالم. كيف حالك؟"_qs, "ar_EG", true, 0, {4, 21, 1, 1, 1, 0});
     }

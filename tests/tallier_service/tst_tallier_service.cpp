@@ -4,6 +4,7 @@
 #include "QSMRTFWriter.h"
 #include "QSMFigureCounting.h"
 #include "QSMTallierCounting.h"
+#include "QSMTallierServiceConnection.h"
 #include "QSMTestSupport.h"
 #include "QSMUserDefaultsController.h"
 #include "TallierModel.h"
@@ -18,6 +19,7 @@
 #include <QDirIterator>
 #include <QFont>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -49,6 +51,18 @@ namespace {
 constexpr auto ActivatedName = "Inkhollow.TallierService";
 constexpr auto IdleName = "Inkhollow.TallierServiceIdle";
 constexpr auto LaunchedName = "Inkhollow.TallierServiceLaunched";
+constexpr auto LaunchedOnceName = "Inkhollow.TallierServiceLaunchedOnce";
+
+// The service programs the clients of this test started.
+int g_launches = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+void countLaunches(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("Starting ")) && message.endsWith(QLatin1String(LaunchedOnceName)))
+        ++g_launches;
+    g_previousHandler(type, context, message);
+}
 
 QString serviceProgram()
 {
@@ -223,7 +237,7 @@ class TallierServiceTest : public QObject
     static void stopServices()
     {
         QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-        for (const char *name : {ActivatedName, IdleName, LaunchedName}) {
+        for (const char *name : {ActivatedName, IdleName, LaunchedName, LaunchedOnceName}) {
             const QString serviceName = QString::fromLatin1(name);
             if (!bus->isServiceRegistered(serviceName))
                 continue;
@@ -534,6 +548,35 @@ private Q_SLOTS:
         QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QString::fromLatin1(LaunchedName)));
         QFile::remove(besideTheTest);
+    }
+
+    // Many panels that find the service missing at once start it once, and are all answered.
+    void manyClientsStartTheServiceOnce()
+    {
+        const QString besideTheTest = QDir(QCoreApplication::applicationDirPath())
+                                          .filePath(QString::fromLatin1(TallierServiceProtocol::ProgramName));
+        QFile::remove(besideTheTest);
+        QVERIFY(QFile::link(serviceProgram(), besideTheTest));
+        QLoggingCategory::setFilterRules(QStringLiteral("com.QSM.presentation.debug=true"));
+        g_previousHandler = qInstallMessageHandler(countLaunches);
+
+        const QSMAttributedString string(QStringLiteral("Counted once started."));
+        const QByteArray data = QSMRTFWriter::write(string);
+        std::vector<std::unique_ptr<QSMTallierServiceConnection>> clients;
+        int answered = 0;
+        for (int index = 0; index < 20; ++index) {
+            clients.push_back(std::make_unique<QSMTallierServiceConnection>(QString::fromLatin1(LaunchedOnceName)));
+            clients.back()->countWordsForAttributedStringRTFDData(
+                data, [&](const std::optional<QSMTallierStats> &stats, const QString &error) {
+                    QVERIFY2(stats, qPrintable(error));
+                    QCOMPARE(*stats, inProcessFigures(string));
+                    ++answered;
+                });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 20, 60000);
+        qInstallMessageHandler(g_previousHandler);
+        QFile::remove(besideTheTest);
+        QCOMPARE(g_launches, 1);
     }
 
     void serviceEndsAfterItsIdleTime()
