@@ -8,11 +8,36 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QThread>
+#include <atomic>
 #include <memory>
 
 namespace {
 constexpr double kLayoutUnitsPerInch = 72.0;
+
+// Stores the restored paper name and announces it on the main thread, where the broadcast's object
+// lives, and once however many workers find the stored name unusable at the same time.
+void restorePaperNamePreference(const QString &name)
+{
+    static std::atomic_bool queued{false};
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        QSMUserDefaultsController::setCurrentPaperNamePreference(name);
+        return;
+    }
+    if (queued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [name] {
+            queued = false;
+            if (QSMUserDefaultsController::paperNameForLineMeasuring() != name)
+                QSMUserDefaultsController::setCurrentPaperNamePreference(name);
+        },
+        Qt::QueuedConnection);
+}
 constexpr double kPercent = 100.0;
 
 std::optional<QString> nonEmpty(const QString &value)
@@ -90,7 +115,7 @@ std::optional<QSMPaper> currentPaperObject()
     const auto defaultPaper = QSMPrintSystem::defaultPaper();
     if (!defaultPaper || defaultPaper->ppdName.isEmpty())
         return std::nullopt;
-    QSMUserDefaultsController::setCurrentPaperNamePreference(defaultPaper->ppdName);
+    restorePaperNamePreference(defaultPaper->ppdName);
     return paperObjectForPaperName(defaultPaper->ppdName);
 }
 

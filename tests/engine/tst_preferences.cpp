@@ -1,4 +1,6 @@
 #include "QSMDistributedNotificationCenter.h"
+#include "QSMPaper.h"
+#include "QSMPrintSystem.h"
 #include "QSMTestSupport.h"
 #include "QSMUserDefaultsController.h"
 
@@ -8,6 +10,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent>
 
 using Defaults = QSMUserDefaultsController;
 
@@ -147,6 +150,24 @@ private Q_SLOTS:
         broadcastsAfterSettling();
         write();
         QCOMPARE(broadcastsAfterSettling(), broadcasts);
+    }
+
+    // Workers that find the stored paper unusable restore it once, on the main thread.
+    void paperRestoredOnceOnTheMainThread()
+    {
+        const QString previous = Defaults::paperNameForLineMeasuring().value_or(QString());
+        Defaults::setCurrentPaperNamePreference(u"No Such Paper"_qs);
+        broadcastsAfterSettling();
+        const QList<int> workers{0, 1, 2, 3, 4, 5, 6, 7};
+        const QList<bool> found = QtConcurrent::blockingMapped(workers, [](int) {
+            return QSMExtension::currentPaperObject().has_value();
+        });
+        QCOMPARE(found, QList<bool>(workers.size(), true));
+        QCOMPARE(broadcastsAfterSettling(), 1);
+        QCOMPARE(Defaults::paperNameForLineMeasuring(), QSMPrintSystem::defaultPaper()->ppdName);
+        QCOMPARE(QSMDistributedNotificationCenter::defaultCenter()->thread(), QCoreApplication::instance()->thread());
+        Defaults::setCurrentPaperNamePreference(previous);
+        broadcastsAfterSettling();
     }
 
     void marginsAndNameRoundTrip()
