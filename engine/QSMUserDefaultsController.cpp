@@ -183,6 +183,17 @@ bool QSMUserDefaultsController::shouldCountMarkdownAsPlainText()
     return readBool(CountMarkdownAsPlainTextUserDefaultKey);
 }
 
+bool QSMUserDefaultsController::shouldKeepWritingHistory()
+{
+    const QVariant value = readValue(KeepWritingHistoryUserDefaultKey);
+    return !value.isValid() || value.toBool();
+}
+
+quint64 QSMUserDefaultsController::dailyWordGoal()
+{
+    return readValue(DailyWordGoalUserDefaultKey).toULongLong();
+}
+
 void QSMUserDefaultsController::setShowCharacterCountPreference(bool on)
 {
     write({{ShowCharacterCountUserDefaultKey, on}, {ShowCharacterCountUserDefaultKeyUsingWhitespace, on}},
@@ -232,6 +243,16 @@ void QSMUserDefaultsController::setSayWordCountOutLoudOnSaveInWatchFileMode(bool
 void QSMUserDefaultsController::setShouldCountMarkdownAsPlainText(bool on)
 {
     write({{CountMarkdownAsPlainTextUserDefaultKey, on}}, true);
+}
+
+void QSMUserDefaultsController::setShouldKeepWritingHistory(bool on)
+{
+    write({{KeepWritingHistoryUserDefaultKey, on}}, true);
+}
+
+void QSMUserDefaultsController::setDailyWordGoal(quint64 words)
+{
+    write({{DailyWordGoalUserDefaultKey, words}}, true);
 }
 
 qint64 QSMUserDefaultsController::minNumberOfSentencesForParagraphCount()

@@ -35,6 +35,8 @@ public:
     static constexpr auto PaperLeftMarginValueUserDefaultsKey = "PaperLeftMarginValueUserDefaultsKey";
     static constexpr auto PaperRightMarginValueUserDefaultsKey = "PaperRightMarginValueUserDefaultsKey";
     static constexpr auto CountMarkdownAsPlainTextUserDefaultKey = "CountMarkdownAsPlainTextUserDefaultKey";
+    static constexpr auto KeepWritingHistoryUserDefaultKey = "KeepWritingHistoryUserDefaultKey";
+    static constexpr auto DailyWordGoalUserDefaultKey = "DailyWordGoalUserDefaultKey";
 
     // The store of the suite, created at the first call and kept for the life of the process.
     static QSettings &sharedUserDefaults();
@@ -59,6 +61,10 @@ public:
     static bool shouldSayWordCountOutloudOnSaveInWatchFileMode();
     // Markdown files are counted as their rendered text unless this is on (off while unset).
     static bool shouldCountMarkdownAsPlainText();
+    // On unless turned off: every count of a saved or opened document is kept in the history.
+    static bool shouldKeepWritingHistory();
+    // Words a day the writer aims at; 0 means no goal.
+    static quint64 dailyWordGoal();
 
     // Also switches the whitespace variant of the character count.
     static void setShowCharacterCountPreference(bool on);
@@ -71,6 +77,8 @@ public:
     static void setShouldEnforceTrailingPeriodForSentencesCount(bool on);
     static void setSayWordCountOutLoudOnSaveInWatchFileMode(bool on);
     static void setShouldCountMarkdownAsPlainText(bool on);
+    static void setShouldKeepWritingHistory(bool on);
+    static void setDailyWordGoal(quint64 words);
 
     // Never negative: a stored negative value reads as 0.
     static qint64 minNumberOfSentencesForParagraphCount();
