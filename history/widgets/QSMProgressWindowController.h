@@ -1,0 +1,75 @@
+#pragma once
+
+#include "QSMProgressSummary.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QBarSet;
+class QBarCategoryAxis;
+class QCheckBox;
+class QChartView;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+class QValueAxis;
+class QSMHistoryWriter;
+
+// The Progress window: words written per day over the last month as a bar chart, today's and
+// this week's totals, the daily goal, and the files worked on. It reads the history off the
+// window's thread and reads it again whenever the writer keeps a new count.
+class QSMProgressWindowController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QSMProgressWindowController(QSMHistoryWriter *writer, QWidget *parent = nullptr);
+    ~QSMProgressWindowController() override;
+
+    // Shows the one window of the program, creating it the first time.
+    static QSMProgressWindowController *showShared(QSMHistoryWriter *writer);
+
+    const QSMProgressSummary &summary() const { return m_summary; }
+    QChartView *chartView() const { return m_chartView; }
+
+    // Reads the history again (soon, coalescing bursts of counts).
+    void reload();
+
+signals:
+    void summaryChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildInterface();
+    void startReading();
+    void apply(const QSMProgressSummary &summary);
+    void updateGoal();
+    void preferencesChanged();
+    void clearHistoryAction();
+
+    QPointer<QSMHistoryWriter> m_writer;
+    QSMProgressSummary m_summary;
+    QTimer m_reloadTimer;
+    QFutureWatcher<QSMProgressSummary> m_reading;
+    bool m_readAgain = false;
+
+    QChartView *m_chartView = nullptr;
+    QBarSet *m_bars = nullptr;
+    QBarCategoryAxis *m_daysAxis = nullptr;
+    QValueAxis *m_wordsAxis = nullptr;
+    QLabel *m_todayLabel = nullptr;
+    QLabel *m_weekLabel = nullptr;
+    QLabel *m_goalLabel = nullptr;
+    QLabel *m_problemLabel = nullptr;
+    QProgressBar *m_goalBar = nullptr;
+    QSpinBox *m_goalField = nullptr;
+    QCheckBox *m_keepHistoryCheckBox = nullptr;
+    QPushButton *m_clearButton = nullptr;
+    QTreeWidget *m_filesList = nullptr;
+};
