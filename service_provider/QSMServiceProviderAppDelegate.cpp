@@ -5,6 +5,8 @@
 #include "QSMServiceProviderProtocol.h"
 #include "QSMServiceProviderShowStatsWindowController.h"
 #include "QSMURLExtension.h"
+#include "TallierViewController.h"
+#include "WatchTextFileMenuBarController.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -25,6 +27,8 @@ QSMServiceProviderAppDelegate::QSMServiceProviderAppDelegate(int idleMillisecond
 QSMServiceProviderAppDelegate::~QSMServiceProviderAppDelegate()
 {
     for (QSMServiceProviderShowStatsWindowController *controller : std::as_const(m_statWindowControllerForSelectedText))
+        controller->setDelegate(nullptr);
+    for (WatchTextFileMenuBarController *controller : std::as_const(m_watchTextFileControllers))
         controller->setDelegate(nullptr);
 }
 
@@ -66,7 +70,31 @@ QString QSMServiceProviderAppDelegate::watchTheTextFileService(const QStringList
     const QList<QUrl> valid = validFileURLs(urls);
     if (valid.isEmpty())
         return QString::fromLatin1(QSMServiceProviderProtocol::FailedToValidateFileURLsMessage);
-    return QStringLiteral("Quillsum cannot watch files in this version.");
+    for (const QUrl &url : valid) {
+        if (WatchTextFileMenuBarController *existing = _existingWatchTextFileControllerForURL(url)) {
+            existing->showWindow();
+            continue;
+        }
+        auto *controller = new WatchTextFileMenuBarController(WatchTextFileMenuBarController::Mode::Window,
+                                                              TallierViewController::providerTallierServiceName(), this);
+        controller->setDelegate(this);
+        controller->watchWithTextFileURL(url);
+        m_watchTextFileControllers.append(controller);
+        controller->showWindow();
+        controller->setShowsCloseButton(false);
+        windowDidOpen();
+    }
+    return {};
+}
+
+WatchTextFileMenuBarController *QSMServiceProviderAppDelegate::_existingWatchTextFileControllerForURL(const QUrl &url) const
+{
+    // A watch follows its file through renames, so its current location is what counts.
+    for (WatchTextFileMenuBarController *controller : m_watchTextFileControllers) {
+        if (controller->urlBeingWatched() == url)
+            return controller;
+    }
+    return nullptr;
 }
 
 QList<QUrl> QSMServiceProviderAppDelegate::fileURLsFromRequest(const QStringList &files)
@@ -102,9 +130,18 @@ void QSMServiceProviderAppDelegate::serviceProviderShowStatsWindowControllerDidC
     windowDidClose();
 }
 
+void QSMServiceProviderAppDelegate::watchTextFileMenuBarControllerDidFinish(WatchTextFileMenuBarController *controller)
+{
+    if (!m_watchTextFileControllers.removeOne(controller))
+        return;
+    controller->setDelegate(nullptr);
+    controller->deleteLater();
+    windowDidClose();
+}
+
 bool QSMServiceProviderAppDelegate::hasOpenWindows() const
 {
-    return !m_statWindowControllerForSelectedText.isEmpty();
+    return !m_statWindowControllerForSelectedText.isEmpty() || !m_watchTextFileControllers.isEmpty();
 }
 
 void QSMServiceProviderAppDelegate::windowDidOpen()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSMServiceProviderShowStatsWindowControllerDelegate.h"
+#include "WatchTextFileMenuBarControllerDelegate.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 class QSMServiceProviderShowStatsWindowController;
+class WatchTextFileMenuBarController;
 
 // The Services provider program: counts text that other programs hand over, each request in a
 // window of its own, and watches the files they name. It has no main window and asks for the end
@@ -19,7 +21,9 @@ class QSMServiceProviderShowStatsWindowController;
 //
 // Requests arrive over the session bus (see QSMServiceProviderProtocol); each answers with an
 // empty message when it was carried out, otherwise with the message for the user.
-class QSMServiceProviderAppDelegate : public QObject, public QSMServiceProviderShowStatsWindowControllerDelegate
+class QSMServiceProviderAppDelegate : public QObject,
+                                      public QSMServiceProviderShowStatsWindowControllerDelegate,
+                                      public WatchTextFileMenuBarControllerDelegate
 {
     Q_OBJECT
 public:
@@ -35,7 +39,8 @@ public:
 
     // The selected-text service: the text, of the MIME type, counted in a new window.
     QString wordCountSelectedTextService(const QString &mimeType, const QByteArray &data);
-    // The watch service: file paths or file URLs.
+    // The watch service: file paths or file URLs. Each file gets a floating watch window of its
+    // own; a file already watched (also under a new name) only brings its window to the front.
     QString watchTheTextFileService(const QStringList &files);
 
     const QList<QSMServiceProviderShowStatsWindowController *> &statWindowControllerForSelectedText() const
@@ -43,7 +48,11 @@ public:
         return m_statWindowControllerForSelectedText;
     }
 
+    // One entry per running watch, in the order they were started.
+    const QList<WatchTextFileMenuBarController *> &watchTextFileControllers() const { return m_watchTextFileControllers; }
+
     void serviceProviderShowStatsWindowControllerDidClose(QSMServiceProviderShowStatsWindowController *controller) override;
+    void watchTextFileMenuBarControllerDidFinish(WatchTextFileMenuBarController *controller) override;
 
     // The files of a request that can be watched: local files that exist and are RTF, RTFD, plain
     // text or DOCX, in their order. Entries that are neither paths nor file URLs are left out.
@@ -55,10 +64,12 @@ Q_SIGNALS:
     void applicationShouldTerminate();
 
 private:
+    WatchTextFileMenuBarController *_existingWatchTextFileControllerForURL(const QUrl &url) const;
     bool hasOpenWindows() const;
     void windowDidOpen();
     void windowDidClose();
 
     QList<QSMServiceProviderShowStatsWindowController *> m_statWindowControllerForSelectedText;
+    QList<WatchTextFileMenuBarController *> m_watchTextFileControllers;
     QTimer m_idleTimer;
 };

@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QToolButton>
@@ -53,8 +52,7 @@ QSMServiceProviderShowStatsWindowController::QSMServiceProviderShowStatsWindowCo
     statisticsView->setParent(contentView);
     statisticsView->setAccessibleName(QStringLiteral("Figures"));
 
-    m_activityIndicator = new QProgressBar(contentView);
-    m_activityIndicator->setTextVisible(false);
+    m_activityIndicator = new QSMActivityIndicator(contentView);
     m_activityIndicator->resize(IndicatorSize, IndicatorSize);
     m_activityIndicator->setAccessibleName(QStringLiteral("Counting"));
 
@@ -100,8 +98,7 @@ void QSMServiceProviderShowStatsWindowController::windowDidLoad()
     m_titleLabel->setAccessibleName(m_titleLabel->text());
     m_tallierViewController->tallier().setFormattedStringStyle(BulletedLabelStyle);
 
-    m_activityIndicator->setRange(0, 0);
-    m_activityIndicator->show();
+    m_activityIndicator->startAnimation();
     auto *effect = new QGraphicsOpacityEffect(m_tallierViewController->view());
     effect->setOpacity(0.0);
     m_tallierViewController->view()->setGraphicsEffect(effect);
@@ -121,8 +118,7 @@ void QSMServiceProviderShowStatsWindowController::windowDidLoad()
 
 void QSMServiceProviderShowStatsWindowController::countDidFinish()
 {
-    m_activityIndicator->setRange(0, 1);
-    m_activityIndicator->hide();
+    m_activityIndicator->stopAnimation();
     QGraphicsOpacityEffect *effect = opacityEffect(m_tallierViewController->view());
     if (!effect)
         return;
@@ -135,8 +131,7 @@ void QSMServiceProviderShowStatsWindowController::countDidFinish()
 void QSMServiceProviderShowStatsWindowController::countDidFail(const QString &message)
 {
     qCCritical(qsmServiceProviderLog, "The selected text could not be counted: %s", qUtf8Printable(message));
-    m_activityIndicator->setRange(0, 1);
-    m_activityIndicator->hide();
+    m_activityIndicator->stopAnimation();
     m_titleLabel->setText(QStringLiteral("Quillsum could not count the text."));
     m_titleLabel->setAccessibleName(m_titleLabel->text());
     m_titleLabel->setToolTip(message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSMActivityIndicator.h"
 #include "QSMAttributedString.h"
 #include "QSMWindowController.h"
 #include "TallierViewControllerLayoutDelegate.h"
@@ -9,7 +10,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QToolButton>
 
 class QSMServiceProviderShowStatsWindowControllerDelegate;
@@ -36,7 +36,7 @@ public:
     void setDelegate(QSMServiceProviderShowStatsWindowControllerDelegate *delegate) { m_delegate = delegate; }
 
     TallierViewController *tallierViewController() const { return m_tallierViewController; }
-    QProgressBar *activityIndicator() const { return m_activityIndicator; }
+    QSMActivityIndicator *activityIndicator() const { return m_activityIndicator; }
     QLabel *titleLabel() const { return m_titleLabel; }
     QToolButton *closeButton() const { return m_closeButton; }
     QFrame *lineSeparator() const { return m_lineSeparator; }
@@ -59,7 +59,7 @@ private:
     const QSMAttributedString m_attributedStringToCount;
     QSMServiceProviderShowStatsWindowControllerDelegate *m_delegate = nullptr;
     QPointer<TallierViewController> m_tallierViewController;
-    QPointer<QProgressBar> m_activityIndicator;
+    QPointer<QSMActivityIndicator> m_activityIndicator;
     QPointer<QLabel> m_titleLabel;
     QPointer<QToolButton> m_closeButton;
     QPointer<QFrame> m_lineSeparator;

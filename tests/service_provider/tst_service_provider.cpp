@@ -8,6 +8,7 @@
 #include "QSMTestSupport.h"
 #include "QSMBottomUpGeometry.h"
 #include "TallierViewController.h"
+#include "WatchTextFileMenuBarController.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -56,6 +57,16 @@ private Q_SLOTS:
     }
 
     void init() { m_service->requests.clear(); }
+
+    // The request that carries the text (watches of earlier cases may still send theirs).
+    qsizetype requestFor(const QByteArray &text) const
+    {
+        for (qsizetype index = 0; index < m_service->requests.size(); ++index) {
+            if (m_service->requests.at(index).data.contains(text))
+                return index;
+        }
+        return -1;
+    }
 
     void selectedTextIsReadByItsType_data()
     {
@@ -194,6 +205,65 @@ private Q_SLOTS:
         QCOMPARE(busyTerminate.count(), 0);
     }
 
+    // One floating window per file, with a stop button and no close button; asking again for a
+    // file already watched, also under the name it was given meanwhile, starts nothing new.
+    void oneWatchPerFile()
+    {
+        const QString notes = m_folder.filePath(QStringLiteral("chapter.txt"));
+        const QString letter = m_folder.filePath(QStringLiteral("letter.rtf"));
+        const QString image = m_folder.filePath(QStringLiteral("cover.png"));
+        QVERIFY(writeFile(notes, "It was a dark night.\n"));
+        QVERIFY(writeFile(letter, "{\\rtf1 Dear reader.}"));
+        QVERIFY(writeFile(image, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+        QSMServiceProviderAppDelegate delegate;
+        QCOMPARE(delegate.watchTheTextFileService({notes, image}), QString());
+        QCOMPARE(delegate.watchTextFileControllers().size(), 1);
+        WatchTextFileMenuBarController *watch = delegate.watchTextFileControllers().first();
+        QCOMPARE(watch->mode(), WatchTextFileMenuBarController::Mode::Window);
+        QCOMPARE(watch->urlBeingWatched(), QUrl::fromLocalFile(notes));
+        QVERIFY(watch->detachableWindowForPopover()->isVisible());
+        QVERIFY(!watch->showsCloseButton());
+        QVERIFY(watch->watchTextFileViewControllerForPopover()->stopButton());
+
+        QCOMPARE(delegate.watchTheTextFileService({QUrl::fromLocalFile(notes).toString(), letter}), QString());
+        QCOMPARE(delegate.watchTextFileControllers().size(), 2);
+        QCOMPARE(delegate.watchTextFileControllers().first(), watch);
+
+        const QString renamed = m_folder.filePath(QStringLiteral("chapter one.txt"));
+        QVERIFY(QFile::rename(notes, renamed));
+        QTRY_COMPARE(watch->urlBeingWatched(), QUrl::fromLocalFile(renamed));
+        watch->detachableWindowForPopover()->hide();
+        QCOMPARE(delegate.watchTheTextFileService({renamed}), QString());
+        QCOMPARE(delegate.watchTextFileControllers().size(), 2);
+        QVERIFY(watch->detachableWindowForPopover()->isVisible());
+        QCOMPARE(delegate.watchTheTextFileService({notes}),
+                 message(QSMServiceProviderProtocol::FailedToValidateFileURLsMessage));
+    }
+
+    // Stopping the last watch, with no other window open, ends the program.
+    void stoppingTheLastWatchEndsTheProgram()
+    {
+        const QString notes = m_folder.filePath(QStringLiteral("draft.txt"));
+        QVERIFY(writeFile(notes, "Draft.\n"));
+        QSMServiceProviderAppDelegate delegate;
+        QSignalSpy terminate(&delegate, &QSMServiceProviderAppDelegate::applicationShouldTerminate);
+        QCOMPARE(delegate.watchTheTextFileService({notes}), QString());
+        QCOMPARE(delegate.wordCountSelectedTextService(QStringLiteral("text/plain"), "Text."), QString());
+        const QPointer<WatchTextFileMenuBarController> watch(delegate.watchTextFileControllers().first());
+        QWidget *window = watch->detachableWindowForPopover();
+        watch->watchTextFileViewControllerForPopover()->stopButton()->click();
+        QVERIFY(delegate.watchTextFileControllers().isEmpty());
+        QVERIFY(!window->isVisible());
+        QTRY_VERIFY(!watch);
+        QCOMPARE(terminate.count(), 0);
+
+        QCOMPARE(delegate.watchTheTextFileService({notes}), QString());
+        delegate.statWindowControllerForSelectedText().first()->closeButtonAction();
+        QCOMPARE(terminate.count(), 0);
+        delegate.watchTextFileControllers().first()->watchTextFileViewControllerForPopover()->stopButton()->click();
+        QCOMPARE(terminate.count(), 1);
+    }
+
     // Spinning and no figures until the counting service answers; then the figures fade in.
     void figuresFadeInWhenCounted()
     {
@@ -205,8 +275,8 @@ private Q_SLOTS:
         QCOMPARE(controller.titleLabel()->text(), QStringLiteral("Quillsum"));
         QCOMPARE(controller.window()->windowFlags() & Qt::WindowStaysOnTopHint, Qt::WindowStaysOnTopHint);
 
-        QTRY_COMPARE(m_service->requests.size(), 1);
-        m_service->answer(0, {3, 12, 14, 1, 1, 0, 1, 0});
+        QTRY_VERIFY(requestFor("One two three.") >= 0);
+        m_service->answer(requestFor("One two three."), {3, 12, 14, 1, 1, 0, 1, 0});
         QTRY_COMPARE(controller.tallierViewController()->wordCountTextField()->text(), QStringLiteral("\u2022Words: 3"));
         QVERIFY(!controller.activityIndicator()->isVisible());
         QTRY_COMPARE(opacityOf(statistics), 1.0);
@@ -214,10 +284,10 @@ private Q_SLOTS:
 
     void aFailedCountIsShownInsteadOfFigures()
     {
-        QSMServiceProviderShowStatsWindowController controller(QSMAttributedString(QStringLiteral("Text.")));
+        QSMServiceProviderShowStatsWindowController controller(QSMAttributedString(QStringLiteral("Broken text.")));
         controller.showWindow();
-        QTRY_COMPARE(m_service->requests.size(), 1);
-        m_service->fail(0, QStringLiteral("broken"));
+        QTRY_VERIFY(requestFor("Broken text.") >= 0);
+        m_service->fail(requestFor("Broken text."), QStringLiteral("broken"));
         QTRY_VERIFY(!controller.activityIndicator()->isVisible());
         QCOMPARE(controller.titleLabel()->text(), QStringLiteral("Quillsum could not count the text."));
         QVERIFY(controller.titleLabel()->toolTip().contains(QLatin1String("broken")));
@@ -293,9 +363,9 @@ private Q_SLOTS:
 
     void everyControlAndLabelHasAnAccessibleName()
     {
-        QSMServiceProviderShowStatsWindowController controller(QSMAttributedString(QStringLiteral("Text.")));
-        QTRY_COMPARE(m_service->requests.size(), 1);
-        m_service->answer(0, {1, 4, 5, 1, 1, 0, 1, 0});
+        QSMServiceProviderShowStatsWindowController controller(QSMAttributedString(QStringLiteral("Named text.")));
+        QTRY_VERIFY(requestFor("Named text.") >= 0);
+        m_service->answer(requestFor("Named text."), {2, 9, 11, 1, 1, 0, 1, 0});
         QTRY_VERIFY(!controller.tallierViewController()->wordCountTextField()->text().isEmpty());
         const QList<QWidget *> widgets = controller.window()->findChildren<QWidget *>();
         QVERIFY(widgets.size() >= 12);
