@@ -154,8 +154,8 @@ void ActionViewController::placeTitleLabel()
     const double containerTop = m_frames.frameOrigin(m_containerView).y() + m_containerView->height();
     const double space = root->height() - containerTop;
     m_titleLabel->resize(root->width(), m_titleLabel->height());
-    m_frames.setFrameOrigin(m_titleLabel,
-                            {0, std::floor(containerTop + std::max(0.0, (space - m_titleLabel->height()) * 0.5))});
+    m_frames.setFrameOrigin(
+        m_titleLabel, {0, std::floor(containerTop + std::max(0.0, (space - m_titleLabel->height()) * 0.5))});
 }
 
 void ActionViewController::adjustViewHeightToFitVisibleLabels()
@@ -171,8 +171,8 @@ void ActionViewController::adjustViewHeightToFitVisibleLabels()
     }
     m_frames.setFrameSize(m_containerView, {std::floor(maxWidth), std::floor(total)});
     stackLabelsVertically();
-    setPreferredContentSize(
-        {maxWidth, m_containerView->height() + m_titleLabel->height() + m_doneButton->height() + SpaceBesidesContainer});
+    setPreferredContentSize({maxWidth, m_containerView->height() + m_titleLabel->height() +
+                                           m_doneButton->height() + SpaceBesidesContainer});
 }
 
 void ActionViewController::stackLabelsVertically()
@@ -188,7 +188,8 @@ void ActionViewController::stackLabelsVertically()
         const double width = label->width();
         const double height = label->height();
         if (index == 0 && count == 1) {
-            m_frames.setCenter(label, {std::floor(superWidth * 0.5), std::floor(superHeight * 0.5) + SingleLabelRaise});
+            m_frames.setCenter(
+                label, {std::floor(superWidth * 0.5), std::floor(superHeight * 0.5) + SingleLabelRaise});
             continue;
         }
         const double y = index == 0 ? std::floor(superHeight - height - FirstLabelTopInset)

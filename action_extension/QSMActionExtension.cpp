@@ -2,7 +2,8 @@
 
 #include "ActionViewController.h"
 
-std::unique_ptr<QSMExtensionViewController> QSMActionExtension::principalViewController(QSMExtensionContext *context)
+std::unique_ptr<QSMExtensionViewController>
+QSMActionExtension::principalViewController(QSMExtensionContext *context)
 {
     auto controller = std::make_unique<ActionViewController>();
     controller->setExtensionContext(context);

@@ -11,5 +11,6 @@ class QSMActionExtension : public QObject, public QSMActionExtensionInterface
     Q_PLUGIN_METADATA(IID QSMActionExtensionInterface_iid FILE "QSMActionExtension.json")
     Q_INTERFACES(QSMActionExtensionInterface)
 public:
-    std::unique_ptr<QSMExtensionViewController> principalViewController(QSMExtensionContext *context) override;
+    std::unique_ptr<QSMExtensionViewController>
+    principalViewController(QSMExtensionContext *context) override;
 };

@@ -264,7 +264,8 @@ void MainAppViewController::textDidChange()
             m_typedTextCountPending = false;
             if (m_tabView->currentIndex() == TypedTextTab)
                 m_tallierViewController->updateStatsWithAttributedString(
-                    QSMAttributedString::fromTextDocument(*m_textView->document()), TallierModel::Recount::Often);
+                    QSMAttributedString::fromTextDocument(*m_textView->document()),
+                    TallierModel::Recount::Often);
         },
         Qt::QueuedConnection);
 }
@@ -387,7 +388,8 @@ void MainAppViewController::setWindowFrame(const QRect &requested, bool animate)
     m_windowAnimation = new QPropertyAnimation(win, "geometry", this);
     m_windowAnimation->setDuration(WindowAnimationMilliseconds);
     m_windowAnimation->setEndValue(frame);
-    connect(m_windowAnimation, &QPropertyAnimation::finished, this, [this, frame] { fixWindowSize(frame.size()); });
+    connect(m_windowAnimation, &QPropertyAnimation::finished, this,
+            [this, frame] { fixWindowSize(frame.size()); });
     m_windowAnimation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -479,14 +481,15 @@ void MainAppViewController::watchTextFileURL(const QUrl &url)
     window()->close();
     m_isWatchingTextFileSessionInProgress = true;
     if (!m_watchTextFileMenuBarController) {
-        m_watchTextFileMenuBarController =
-            new WatchTextFileMenuBarController(WatchTextFileMenuBarController::Mode::MenuBar, QString(), this);
+        m_watchTextFileMenuBarController = new WatchTextFileMenuBarController(
+            WatchTextFileMenuBarController::Mode::MenuBar, QString(), this);
         m_watchTextFileMenuBarController->setDelegate(this);
     }
     m_watchTextFileMenuBarController->watchWithTextFileURL(url);
 }
 
-void MainAppViewController::watchTextFileMenuBarControllerDidFinish(WatchTextFileMenuBarController *controller)
+void MainAppViewController::watchTextFileMenuBarControllerDidFinish(
+    WatchTextFileMenuBarController *controller)
 {
     // The controller is still on the stack of its stop button.
     controller->setDelegate(nullptr);

@@ -115,7 +115,10 @@ public:
     void selectAFileToWatchButtonAction();
     // Watches the file at once, as if it had been chosen (the command line, another launch).
     void watchTextFileURL(const QUrl &url);
-    WatchTextFileMenuBarController *watchTextFileMenuBarController() const { return m_watchTextFileMenuBarController; }
+    WatchTextFileMenuBarController *watchTextFileMenuBarController() const
+    {
+        return m_watchTextFileMenuBarController;
+    }
     void watchTextFileMenuBarControllerDidFinish(WatchTextFileMenuBarController *controller) override;
     void saveStatsOfDraggedInFileButtonAction();
 

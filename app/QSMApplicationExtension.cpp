@@ -17,10 +17,7 @@ QString setting(const char *variable, const char *builtIn)
 }
 } // namespace
 
-QSMApplicationExtension::QSMApplicationExtension(QObject *parent)
-    : QObject(parent)
-{
-}
+QSMApplicationExtension::QSMApplicationExtension(QObject *parent) : QObject(parent) {}
 
 QSMApplicationExtension::~QSMApplicationExtension()
 {
@@ -41,7 +38,8 @@ void QSMApplicationExtension::helpMenuItemAction()
 {
     const QUrl page = productPageURL();
     if (!KPSubscribeToNewsletterKitSettings::isPermittedURL(page)) {
-        qCCritical(qsmAppLog) << "Not opening the product page from an insecure address:" << page.toDisplayString();
+        qCCritical(qsmAppLog) << "Not opening the product page from an insecure address:"
+                              << page.toDisplayString();
         return;
     }
     QDesktopServices::openUrl(page);
@@ -50,17 +48,20 @@ void QSMApplicationExtension::helpMenuItemAction()
 void QSMApplicationExtension::showSubscribeToNewsletterWindow()
 {
     if (!m_subscribeToNewsletterWindowController)
-        setSubscribeToNewsletterWindowController(new KPSubscribeToNewsletterWindowController({appStoreIdentifier()}));
+        setSubscribeToNewsletterWindowController(
+            new KPSubscribeToNewsletterWindowController({appStoreIdentifier()}));
     m_subscribeToNewsletterWindowController->setDelegate(this);
     m_subscribeToNewsletterWindowController->showWindow();
 }
 
-KPSubscribeToNewsletterWindowController *QSMApplicationExtension::subscribeToNewsletterWindowController() const
+KPSubscribeToNewsletterWindowController *
+QSMApplicationExtension::subscribeToNewsletterWindowController() const
 {
     return m_subscribeToNewsletterWindowController;
 }
 
-void QSMApplicationExtension::setSubscribeToNewsletterWindowController(KPSubscribeToNewsletterWindowController *controller)
+void QSMApplicationExtension::setSubscribeToNewsletterWindowController(
+    KPSubscribeToNewsletterWindowController *controller)
 {
     if (controller == m_subscribeToNewsletterWindowController)
         return;
@@ -72,7 +73,8 @@ void QSMApplicationExtension::setSubscribeToNewsletterWindowController(KPSubscri
     m_subscribeToNewsletterWindowController = controller;
 }
 
-void QSMApplicationExtension::subscribeToNewsletterWindowControllerWillClose(KPSubscribeToNewsletterWindowController *controller)
+void QSMApplicationExtension::subscribeToNewsletterWindowControllerWillClose(
+    KPSubscribeToNewsletterWindowController *controller)
 {
     if (controller == m_subscribeToNewsletterWindowController)
         setSubscribeToNewsletterWindowController(nullptr);

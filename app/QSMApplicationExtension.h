@@ -35,7 +35,8 @@ public:
     // Replaces the kept controller; the previous one goes once control returns to the event loop.
     void setSubscribeToNewsletterWindowController(KPSubscribeToNewsletterWindowController *controller);
 
-    void subscribeToNewsletterWindowControllerWillClose(KPSubscribeToNewsletterWindowController *controller) override;
+    void subscribeToNewsletterWindowControllerWillClose(
+        KPSubscribeToNewsletterWindowController *controller) override;
     void subscribeToNewsletterWindowControllerDidFailToConnectToServer(
         KPSubscribeToNewsletterWindowController *controller) override;
 

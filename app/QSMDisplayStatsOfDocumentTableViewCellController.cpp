@@ -225,7 +225,8 @@ void QSMDisplayStatsOfDocumentTableViewCellController::makeTitleBold()
 QString QSMDisplayStatsOfDocumentTableViewCellController::htmlRepresentation() const
 {
     if (m_failedToCount)
-        return QStringLiteral("<strong>%1</strong></br>%2").arg(m_title.toHtmlEscaped(), tr(FailedToCountMessage));
+        return QStringLiteral("<strong>%1</strong></br>%2")
+            .arg(m_title.toHtmlEscaped(), tr(FailedToCountMessage));
     return m_tallierViewController ? m_tallierViewController->htmlRepresentationWithTitle(m_title, false)
                                    : QString();
 }

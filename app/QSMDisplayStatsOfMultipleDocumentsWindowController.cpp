@@ -8,12 +8,12 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <functional>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -309,9 +309,11 @@ QSMAttributedString QSMDisplayStatsOfMultipleDocumentsWindowController::attribut
 void QSMDisplayStatsOfMultipleDocumentsWindowController::saveButtonAction()
 {
     auto *accessory = new QSMExportStatsSavePanelAccessoryViewController;
-    accessory->setSuggestedFileName(tr("Statistics of %n Documents", nullptr, int(m_documentsDataArray.size())));
+    accessory->setSuggestedFileName(
+        tr("Statistics of %n Documents", nullptr, int(m_documentsDataArray.size())));
     if (!m_documentsDataArray.isEmpty())
-        accessory->setDocumentDirectory(QFileInfo(m_documentsDataArray.constFirst().toLocalFile()).absolutePath());
+        accessory->setDocumentDirectory(
+            QFileInfo(m_documentsDataArray.constFirst().toLocalFile()).absolutePath());
     QPointer<QSMDisplayStatsOfMultipleDocumentsWindowController> self(this);
     accessory->presentSavePanelAsSheetOnWindow(
         window(), [self](const std::optional<QUrl> &url, qint64 format) {

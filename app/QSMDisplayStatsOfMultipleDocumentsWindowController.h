@@ -101,7 +101,8 @@ public:
     void displayStatsCellControllerFinishedCountingWithResults(
         QSMDisplayStatsOfDocumentTableViewCellController *controller, const TallierModel &results) override;
     bool respondsToDisplayStatsCellControllerFailedToCount() const override { return true; }
-    void displayStatsCellControllerFailedToCount(QSMDisplayStatsOfDocumentTableViewCellController *controller) override;
+    void displayStatsCellControllerFailedToCount(
+        QSMDisplayStatsOfDocumentTableViewCellController *controller) override;
 
     QRect windowWillPositionSheet(QWidget *window, QWidget *sheet, const QRect &proposed) override;
 

@@ -21,15 +21,12 @@ QSMFramelessWindowFrame::QSMFramelessWindowFrame(QMainWindow *window)
     bar->setCloseButton(ui.closeButton);
     bar->setMinimizeButton(ui.minimizeButton);
     bar->setMaxButton(ui.maxButton);
-    connect(ui.closeButton, &QAbstractButton::clicked, bar, [bar, button = ui.closeButton] {
-        bar->closwWindowButtonAction(button);
-    });
-    connect(ui.minimizeButton, &QAbstractButton::clicked, bar, [bar, button = ui.minimizeButton] {
-        bar->minimizeWindowButtonAction(button);
-    });
-    connect(ui.maxButton, &QAbstractButton::clicked, bar, [bar, button = ui.maxButton] {
-        bar->plusButtonAction(button);
-    });
+    connect(ui.closeButton, &QAbstractButton::clicked, bar,
+            [bar, button = ui.closeButton] { bar->closwWindowButtonAction(button); });
+    connect(ui.minimizeButton, &QAbstractButton::clicked, bar,
+            [bar, button = ui.minimizeButton] { bar->minimizeWindowButtonAction(button); });
+    connect(ui.maxButton, &QAbstractButton::clicked, bar,
+            [bar, button = ui.maxButton] { bar->plusButtonAction(button); });
     KPTitleBarKit::awakeFromNib(bar);
     bar->setBackgroundColor(Qt::transparent);
     m_titleBar = bar;
@@ -86,11 +83,11 @@ bool QSMFramelessWindowFrame::eventFilter(QObject *watched, QEvent *event)
 void QSMFramelessWindowFrame::showEdgeCursor(Qt::Edges edges)
 {
     Qt::CursorShape shape = Qt::ArrowCursor;
-    if ((edges & (Qt::LeftEdge | Qt::TopEdge)) == (Qt::LeftEdge | Qt::TopEdge)
-        || (edges & (Qt::RightEdge | Qt::BottomEdge)) == (Qt::RightEdge | Qt::BottomEdge))
+    if ((edges & (Qt::LeftEdge | Qt::TopEdge)) == (Qt::LeftEdge | Qt::TopEdge) ||
+        (edges & (Qt::RightEdge | Qt::BottomEdge)) == (Qt::RightEdge | Qt::BottomEdge))
         shape = Qt::SizeFDiagCursor;
-    else if ((edges & (Qt::RightEdge | Qt::TopEdge)) == (Qt::RightEdge | Qt::TopEdge)
-             || (edges & (Qt::LeftEdge | Qt::BottomEdge)) == (Qt::LeftEdge | Qt::BottomEdge))
+    else if ((edges & (Qt::RightEdge | Qt::TopEdge)) == (Qt::RightEdge | Qt::TopEdge) ||
+             (edges & (Qt::LeftEdge | Qt::BottomEdge)) == (Qt::LeftEdge | Qt::BottomEdge))
         shape = Qt::SizeBDiagCursor;
     else if (edges & (Qt::LeftEdge | Qt::RightEdge))
         shape = Qt::SizeHorCursor;
@@ -167,16 +164,18 @@ bool QSMFramelessWindowFrame::forwardMenuBarEvent(QMouseEvent *event)
     // The menu bar's empty space belongs to the title bar: it moves and zooms the window.
     if (!m_titleBar)
         return false;
-    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
     if (press)
-        m_forwardingToTitleBar = !m_menuBar->actionAt(event->position().toPoint()) && !m_menuBar->activeAction();
+        m_forwardingToTitleBar =
+            !m_menuBar->actionAt(event->position().toPoint()) && !m_menuBar->activeAction();
     if (!m_forwardingToTitleBar)
         return false;
     if (event->type() == QEvent::MouseButtonRelease)
         m_forwardingToTitleBar = false;
     const QPointF local = m_titleBar->mapFromGlobal(event->globalPosition());
-    QMouseEvent forwarded(event->type(), local, local, event->globalPosition(), event->button(), event->buttons(),
-                          event->modifiers(), event->pointingDevice());
+    QMouseEvent forwarded(event->type(), local, local, event->globalPosition(), event->button(),
+                          event->buttons(), event->modifiers(), event->pointingDevice());
     forwarded.setTimestamp(event->timestamp());
     QCoreApplication::sendEvent(m_titleBar, &forwarded);
     return true;

@@ -33,9 +33,10 @@ bool forward(const QString &method, const QVariant &argument)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(QSMSingleInstance::ServiceName), QString::fromLatin1(QSMSingleInstance::ObjectPath),
-        QString::fromLatin1(QSMSingleInstance::ServiceName), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(QSMSingleInstance::ServiceName),
+                                       QString::fromLatin1(QSMSingleInstance::ObjectPath),
+                                       QString::fromLatin1(QSMSingleInstance::ServiceName), method);
     call << argument;
     const QDBusMessage reply = bus.call(call, QDBus::Block, ForwardTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ErrorMessage) {

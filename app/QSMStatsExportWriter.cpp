@@ -22,7 +22,6 @@ bool writeAtomically(const QUrl &url, const QByteArray &data, QString *error)
     return true;
 }
 
-
 } // namespace
 
 void showSaveErrorAlert(QWidget *window)

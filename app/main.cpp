@@ -25,9 +25,9 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Counts the words and more of what you write."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption watchOption(QStringLiteral("watch"),
-                                         QStringLiteral("Watch the file and recount it every time it is saved."),
-                                         QStringLiteral("FILE"));
+    const QCommandLineOption watchOption(
+        QStringLiteral("watch"), QStringLiteral("Watch the file and recount it every time it is saved."),
+        QStringLiteral("FILE"));
     parser.addOption(watchOption);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Documents to count."),
                                  QStringLiteral("[files...]"));
@@ -43,8 +43,9 @@ int main(int argc, char *argv[])
 
     QSMSingleInstance instance;
     if (!instance.registerInstance()) {
-        const bool handedOver = watchedFile.isEmpty() ? QSMSingleInstance::forwardToRunningInstance(files)
-                                                      : QSMSingleInstance::forwardWatchToRunningInstance(watchedFile);
+        const bool handedOver = watchedFile.isEmpty()
+                                    ? QSMSingleInstance::forwardToRunningInstance(files)
+                                    : QSMSingleInstance::forwardWatchToRunningInstance(watchedFile);
         if (handedOver)
             return 0;
     }

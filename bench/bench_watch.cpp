@@ -124,7 +124,9 @@ void BM_SaveToFiguresShown(benchmark::State &state)
         }
     }
     const QSMTallierStats stats = controller.watchTextFileViewControllerForPopover()
-                                      ->tallierViewController()->tallier().statsRepresentation();
+                                      ->tallierViewController()
+                                      ->tallier()
+                                      .statsRepresentation();
     state.counters["words"] = double(stats.numberOfWords);
     controller.watchTextFileViewControllerRequestedStop(controller.watchTextFileViewControllerForPopover());
 }

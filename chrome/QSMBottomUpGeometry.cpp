@@ -32,8 +32,7 @@ QPointF frameOrigin(const QWidget *widget)
 
 void setFrameOrigin(QWidget *widget, QPointF origin)
 {
-    const QRectF frame =
-        topDownFromBottomUp(QRectF(origin, QSizeF(widget->size())), parentHeight(widget));
+    const QRectF frame = topDownFromBottomUp(QRectF(origin, QSizeF(widget->size())), parentHeight(widget));
     widget->move(qRound(frame.x()), qRound(frame.y()));
 }
 

@@ -1,8 +1,8 @@
 #include "QSMWindowController.h"
 
 #include "QSMAlert.h"
-#include "QSMSheetFollower.h"
 #include "QSMBottomUpGeometry.h"
+#include "QSMSheetFollower.h"
 #include "QSMWindowGeometry.h"
 
 #include <QApplication>

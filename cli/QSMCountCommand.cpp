@@ -114,7 +114,8 @@ std::optional<QByteArray> readToEnd(int descriptor, QString *error)
     bool startChecked = false;
     for (;;) {
         if (bytes.size() > QSMDocumentImporter::kMaximumFileSize) {
-            *error = QStringLiteral("the text is larger than %1 MB").arg(QSMDocumentImporter::kMaximumFileSize >> 20);
+            *error = QStringLiteral("the text is larger than %1 MB")
+                         .arg(QSMDocumentImporter::kMaximumFileSize >> 20);
             return std::nullopt;
         }
         const qsizetype before = bytes.size();

@@ -21,8 +21,10 @@ PageGeometry measuringPageGeometry()
 {
     if (const auto paper = QSMExtension::currentPaperObject()) {
         return {paper->paperSize(),
-                QSMUserDefaultsController::leftMarginForPaperSizeLineMeasuring() * QSMLineMeasurer::kPointsPerInch,
-                QSMUserDefaultsController::rightMarginForPaperSizeLineMeasuring() * QSMLineMeasurer::kPointsPerInch};
+                QSMUserDefaultsController::leftMarginForPaperSizeLineMeasuring() *
+                    QSMLineMeasurer::kPointsPerInch,
+                QSMUserDefaultsController::rightMarginForPaperSizeLineMeasuring() *
+                    QSMLineMeasurer::kPointsPerInch};
     }
     qCWarning(qsmEngineLog, "Error getting page from preferences. defaulting to NSPrintInfo values.");
     const QSMPaperInfo printSettings = QSMPrintSystem::defaultPaper().value_or(QSMPaperInfo());

@@ -31,8 +31,9 @@ QList<Piece> piecesOfWholeParagraphs(QStringView text)
     QList<Piece> pieces;
     qsizetype begin = 0;
     QSMParagraphs::forEach(text, [&](qsizetype, qsizetype paragraphEnd) {
-        const qsizetype next =
-            paragraphEnd < length ? paragraphEnd + QSMParagraphs::terminatorLengthAt(text, paragraphEnd) : length;
+        const qsizetype next = paragraphEnd < length
+                                   ? paragraphEnd + QSMParagraphs::terminatorLengthAt(text, paragraphEnd)
+                                   : length;
         if (next - begin >= pieceLength && next < length) {
             pieces.append({begin, next});
             begin = next;
@@ -76,12 +77,14 @@ QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, QSMCo
     if (pieces.size() == 1)
         return statsFrom(counter.countAll(text), text.size(), QSMLineMeasurer::countLines(string, textWidth));
 
-    QFuture<QSMTextCounts> textCounts = QtConcurrent::run([&counter, &text] { return counter.countAll(text); });
+    QFuture<QSMTextCounts> textCounts =
+        QtConcurrent::run([&counter, &text] { return counter.countAll(text); });
     const qint64 lines = QtConcurrent::blockingMappedReduced(
         pieces,
         [&string, textWidth, stop](const Piece &piece) {
-            return stop.stop_requested() ? qint64(0)
-                                         : QSMLineMeasurer::countLines(string, textWidth, piece.begin, piece.end);
+            return stop.stop_requested()
+                       ? qint64(0)
+                       : QSMLineMeasurer::countLines(string, textWidth, piece.begin, piece.end);
         },
         [](qint64 &sum, qint64 pieceLines) { sum += pieceLines; });
     return statsFrom(textCounts.result(), text.size(), lines);

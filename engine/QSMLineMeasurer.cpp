@@ -110,8 +110,8 @@ qint64 countLinesOfRange(const QSMAttributedString &string, double textWidth, qs
     qint64 lines = 0;
     qint64 lastParagraphLines = 0;
     QSMParagraphs::forEach(text, [&](qsizetype from, qsizetype to) {
-        lastParagraphLines =
-            countParagraphLines(text.sliced(from, to - from), begin + from, string, formatIndex, textWidth, cache);
+        lastParagraphLines = countParagraphLines(text.sliced(from, to - from), begin + from, string,
+                                                 formatIndex, textWidth, cache);
         lines += lastParagraphLines;
     });
     // A text that ends in a line separator (U+2028, NEL) leaves an empty line after it, which the

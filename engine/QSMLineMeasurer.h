@@ -25,7 +25,8 @@ public:
                              QSMCountingCache *cache = nullptr);
     // The lines of the paragraphs in [begin, end): begin is the start of a paragraph and end the
     // end of the text or the position after a paragraph terminator.
-    static qint64 countLines(const QSMAttributedString &string, double textWidth, qsizetype begin, qsizetype end);
+    static qint64 countLines(const QSMAttributedString &string, double textWidth, qsizetype begin,
+                             qsizetype end);
 
     // The font of runs without one: Helvetica 12 pt.
     static QFont defaultFont();

@@ -61,7 +61,8 @@ private:
         qsizetype end;
     };
     // The counted words, and every boundary of the word segmentation (counted words or not).
-    qsizetype countWords(QStringView text, std::vector<Word> *words, std::vector<qsizetype> *boundaries = nullptr) const;
+    qsizetype countWords(QStringView text, std::vector<Word> *words,
+                         std::vector<qsizetype> *boundaries = nullptr) const;
     QSMCountingCache::ParagraphFigures paragraphFigures(QStringView paragraph) const;
     QString optionsKey() const;
 

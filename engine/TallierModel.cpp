@@ -3,7 +3,8 @@
 #include "QSMFigureCounting.h"
 #include "TallierStatStringFormatter.h"
 
-void TallierModel::setAttributedStringToCount(const std::optional<QSMAttributedString> &string, Recount recount)
+void TallierModel::setAttributedStringToCount(const std::optional<QSMAttributedString> &string,
+                                              Recount recount)
 {
     m_attributedStringToCount = string;
     m_recount = recount;

@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const auto flat = QSMOpenDocumentTextReader::attributedStringFromFlatXml(bytes, nullptr);
-    const auto zipped = QSMOpenDocumentTextReader::attributedStringFromOdtData(packageWithContent(bytes), nullptr);
+    const auto zipped =
+        QSMOpenDocumentTextReader::attributedStringFromOdtData(packageWithContent(bytes), nullptr);
     if (flat) {
         checkText(*flat);
         check(zipped.has_value(), "a flat document that cannot be read from a package");

@@ -40,9 +40,7 @@ QString QSMHistoryStore::defaultPath()
 }
 
 QSMHistoryStore::QSMHistoryStore(QString path, int busyTimeoutMs)
-    : m_path(std::move(path))
-    , m_connectionName(nextConnectionName())
-    , m_busyTimeoutMs(busyTimeoutMs)
+    : m_path(std::move(path)), m_connectionName(nextConnectionName()), m_busyTimeoutMs(busyTimeoutMs)
 {
 }
 
@@ -192,9 +190,14 @@ QList<QSMHistoryEntry> QSMHistoryStore::entries(bool *ok)
         entry.device = query.value(2).toULongLong();
         entry.inode = query.value(3).toULongLong();
         QSMTallierStats &s = entry.stats;
-        quint64 *fields[] = {&s.numberOfWords, &s.numberOfCharacters, &s.numberOfCharactersIncludingWhitespace,
-                             &s.numberOfSentences, &s.numberOfLines, &s.numberOfHardLineBreaks,
-                             &s.numberOfParagraphs, &s.numberOfIndentedParagraphs};
+        quint64 *fields[] = {&s.numberOfWords,
+                             &s.numberOfCharacters,
+                             &s.numberOfCharactersIncludingWhitespace,
+                             &s.numberOfSentences,
+                             &s.numberOfLines,
+                             &s.numberOfHardLineBreaks,
+                             &s.numberOfParagraphs,
+                             &s.numberOfIndentedParagraphs};
         for (int i = 0; i < 8; ++i)
             *fields[i] = query.value(4 + i).toULongLong();
         result.append(entry);

@@ -5,8 +5,7 @@
 #include <sys/stat.h>
 
 QSMHistoryWorker::QSMHistoryWorker(QString databasePath, int busyTimeoutMs)
-    : m_databasePath(std::move(databasePath))
-    , m_busyTimeoutMs(busyTimeoutMs)
+    : m_databasePath(std::move(databasePath)), m_busyTimeoutMs(busyTimeoutMs)
 {
 }
 
@@ -34,7 +33,9 @@ void QSMHistoryWorker::write(QSMHistoryEntry entry)
     if (!history)
         return;
     if (!entry.path.isEmpty() && !entry.hasFileNode()) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat(QFile::encodeName(entry.path).constData(), &info) == 0) {
             entry.device = quint64(info.st_dev);
             entry.inode = quint64(info.st_ino);

@@ -12,9 +12,8 @@
 Q_LOGGING_CATEGORY(qsmHistoryLog, "quillsum.history")
 
 QSMHistoryWriter::QSMHistoryWriter(const QString &databasePath, int busyTimeoutMs, QObject *parent)
-    : QObject(parent)
-    , m_databasePath(databasePath)
-    , m_worker(new QSMHistoryWorker(databasePath, busyTimeoutMs))
+    : QObject(parent), m_databasePath(databasePath),
+      m_worker(new QSMHistoryWorker(databasePath, busyTimeoutMs))
 {
     qRegisterMetaType<QSMHistoryEntry>();
     m_thread.setObjectName(QStringLiteral("QSMHistoryWriter"));
@@ -54,7 +53,8 @@ void QSMHistoryWriter::record(const QSMHistoryEntry &entry)
 {
     if (!m_problem.isEmpty() || !QSMUserDefaultsController::shouldKeepWritingHistory())
         return;
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, entry] { worker->write(entry); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, entry] { worker->write(entry); }, Qt::QueuedConnection);
 }
 
 void QSMHistoryWriter::clear()
@@ -64,7 +64,8 @@ void QSMHistoryWriter::clear()
 
 void QSMHistoryWriter::waitForQueuedWrites()
 {
-    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::sendPostedEvents(this);
 }
 

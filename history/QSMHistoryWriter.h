@@ -16,7 +16,8 @@ class QSMHistoryWriter : public QObject
     Q_OBJECT
 
 public:
-    explicit QSMHistoryWriter(const QString &databasePath, int busyTimeoutMs = 5000, QObject *parent = nullptr);
+    explicit QSMHistoryWriter(const QString &databasePath, int busyTimeoutMs = 5000,
+                              QObject *parent = nullptr);
     // Writes what is still queued, then stops the thread.
     ~QSMHistoryWriter() override;
 

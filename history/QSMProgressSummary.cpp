@@ -17,7 +17,8 @@ QSMProgressSummary QSMProgressSummary::make(const QList<QSMFileWriting> &files, 
         const auto from = file.wordsPerDay.lowerBound(summary.firstDay);
         if (from == file.wordsPerDay.cend() || from.key() > today)
             continue;
-        summary.filesWorkedOn.append({file.path, QSMWritingDays::wordsBetween({file}, summary.firstDay, today)});
+        summary.filesWorkedOn.append(
+            {file.path, QSMWritingDays::wordsBetween({file}, summary.firstDay, today)});
     }
     std::stable_sort(summary.filesWorkedOn.begin(), summary.filesWorkedOn.end(),
                      [](const FileTotal &a, const FileTotal &b) { return a.words > b.words; });

@@ -15,8 +15,8 @@ struct QSMProgressSummary
 
     static constexpr int DaysShown = 30;
 
-    QDate firstDay;               // of the DaysShown days that end today
-    QList<qint64> wordsPerDay;    // DaysShown values, oldest first
+    QDate firstDay;            // of the DaysShown days that end today
+    QList<qint64> wordsPerDay; // DaysShown values, oldest first
     qint64 today = 0;
     qint64 thisWeek = 0;
     QList<FileTotal> filesWorkedOn; // counted in the days shown, most words first

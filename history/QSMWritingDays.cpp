@@ -6,8 +6,9 @@
 
 QList<QSMFileWriting> QSMWritingDays::files(QList<QSMHistoryEntry> entries, const QTimeZone &zone)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const QSMHistoryEntry &a, const QSMHistoryEntry &b) { return a.countedAt < b.countedAt; });
+    std::stable_sort(entries.begin(), entries.end(), [](const QSMHistoryEntry &a, const QSMHistoryEntry &b) {
+        return a.countedAt < b.countedAt;
+    });
 
     QList<QSMFileWriting> result;
     QList<quint64> lastWords;
@@ -62,7 +63,8 @@ qint64 QSMWritingDays::wordsBetween(const QList<QSMFileWriting> &files, QDate fi
 {
     qint64 sum = 0;
     for (const QSMFileWriting &file : files)
-        for (auto it = file.wordsPerDay.lowerBound(first); it != file.wordsPerDay.cend() && it.key() <= last; ++it)
+        for (auto it = file.wordsPerDay.lowerBound(first); it != file.wordsPerDay.cend() && it.key() <= last;
+             ++it)
             sum += it.value();
     return sum;
 }

@@ -13,8 +13,8 @@
 // The writing on one file: the words written each local day it was counted.
 struct QSMFileWriting
 {
-    QString path;           // where the file was last counted
-    QStringList paths;      // every path it was counted at, oldest first
+    QString path;                        // where the file was last counted
+    QStringList paths;                   // every path it was counted at, oldest first
     QSet<QPair<quint64, quint64>> nodes; // every device and inode it had
     QMap<QDate, qint64> wordsPerDay;
 };

@@ -35,7 +35,8 @@ std::optional<QSMTallierStats> statsOfDocxData(const QByteArray &data, QString *
     // The package reader works on a file: a private copy that goes away with its directory.
     const QTemporaryDir directory;
     if (!directory.isValid()) {
-        *error = QStringLiteral("No temporary directory for the DOCX document: %1").arg(directory.errorString());
+        *error =
+            QStringLiteral("No temporary directory for the DOCX document: %1").arg(directory.errorString());
         return std::nullopt;
     }
     const QString path = directory.filePath(QStringLiteral("document.docx"));

@@ -76,7 +76,8 @@ bool startsWithBinaryData(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray start = file.read(64 * 1024);
-    return !QSMRTFReader::isRTF(start) && !isZipArchive(start) && QSMPlainTextDecoder::startLooksBinary(start);
+    return !QSMRTFReader::isRTF(start) && !isZipArchive(start) &&
+           QSMPlainTextDecoder::startLooksBinary(start);
 }
 
 bool zipHoldsPart(const QString &path, const char *partName)
@@ -180,7 +181,9 @@ std::optional<QSMAttributedString> readPlainText(const QString &path, const QByt
 
 QString QSMDocumentImporter::reasonPathCannotBeReached(const QString &path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &status) == 0)
         return QString();
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -206,7 +209,8 @@ std::optional<QSMAttributedString> QSMDocumentImporter::attributedStringWithURL(
 
     QString reason;
     if (info.size() <= kMaximumFileSize && startsWithBinaryData(path))
-        return fail(error, cannotRead(tr("%1: %2").arg(shownPath, tr("The file holds binary data, not text."))));
+        return fail(error,
+                    cannotRead(tr("%1: %2").arg(shownPath, tr("The file holds binary data, not text."))));
     const auto bytes = readBoundedFile(path, &reason);
     if (!bytes)
         return fail(error, reason);
@@ -223,7 +227,8 @@ std::optional<QSMAttributedString> QSMDocumentImporter::attributedStringWithURL(
     if (QSMOpenDocumentTextReader::looksLikeFlatXml(*bytes) ||
         hasMimeType(path, QStringLiteral("application/vnd.oasis.opendocument.text-flat-xml")))
         return readOpenDocument(path, *bytes, true, error);
-    if (hasMimeType(path, QStringLiteral("text/markdown")) && !QSMUserDefaultsController::shouldCountMarkdownAsPlainText())
+    if (hasMimeType(path, QStringLiteral("text/markdown")) &&
+        !QSMUserDefaultsController::shouldCountMarkdownAsPlainText())
         return readMarkdown(path, *bytes, error);
     if (looksLikeHtml(path, *bytes))
         return readHtml(path, *bytes, error);

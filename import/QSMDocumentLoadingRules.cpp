@@ -41,7 +41,8 @@ bool QSMDocumentLoadingRules::isAcceptableDroppedFileURL(const QUrl &url)
     return url.isLocalFile() &&
            (QSMExtension::doesConformToRTFFileUTI(url) || QSMExtension::doesConformToRTFDFileUTI(url) ||
             QSMExtension::doesConformToPlainTextFileUTI(url) || QSMExtension::doesConformToDocXFileUTI(url) ||
-            QSMExtension::doesConformToOpenDocumentTextFileUTI(url) || QSMExtension::hasPDFPathExtension(url));
+            QSMExtension::doesConformToOpenDocumentTextFileUTI(url) ||
+            QSMExtension::hasPDFPathExtension(url));
 }
 
 QList<QUrl> QSMDocumentLoadingRules::acceptableDroppedFileURLs(const QList<QUrl> &urls)
@@ -65,7 +66,8 @@ QSMDocumentRoute QSMDocumentLoadingRules::routeForURL(const QUrl &url, QSMDocume
     case QSMDocumentCaller::CountCommand:
         if (QSMExtension::hasPDFPathExtension(url))
             return QSMDocumentRoute::PDFText;
-        return QSMExtension::doesConformToDocXFileUTI(url) ? QSMDocumentRoute::DocxFile : QSMDocumentRoute::Import;
+        return QSMExtension::doesConformToDocXFileUTI(url) ? QSMDocumentRoute::DocxFile
+                                                           : QSMDocumentRoute::Import;
     case QSMDocumentCaller::MultipleDocumentWindow:
         if (QSMExtension::doesConformToDocXFileUTI(url))
             return QSMDocumentRoute::DocxFile;

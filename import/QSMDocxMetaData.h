@@ -53,7 +53,10 @@ public:
     void setNumberOfWords(quint64 value) { m_figures.stats.numberOfWords = value; }
     quint64 numberOfCharacters() const { return m_figures.stats.numberOfCharacters; }
     void setNumberOfCharacters(quint64 value) { m_figures.stats.numberOfCharacters = value; }
-    quint64 numberOfCharactersWithWhitespace() const { return m_figures.stats.numberOfCharactersIncludingWhitespace; }
+    quint64 numberOfCharactersWithWhitespace() const
+    {
+        return m_figures.stats.numberOfCharactersIncludingWhitespace;
+    }
     void setNumberOfCharactersWithWhitespace(quint64 value)
     {
         m_figures.stats.numberOfCharactersIncludingWhitespace = value;

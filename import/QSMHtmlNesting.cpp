@@ -10,8 +10,9 @@ using namespace Qt::StringLiterals;
 
 bool isOneOf(QStringView name, std::initializer_list<QLatin1StringView> names)
 {
-    return std::any_of(names.begin(), names.end(),
-                       [name](QLatin1StringView candidate) { return name.compare(candidate, Qt::CaseInsensitive) == 0; });
+    return std::any_of(names.begin(), names.end(), [name](QLatin1StringView candidate) {
+        return name.compare(candidate, Qt::CaseInsensitive) == 0;
+    });
 }
 
 // Elements that never have content or a closing tag.
@@ -30,10 +31,11 @@ bool closesItsOwnKind(QStringView name)
 bool isBlock(QStringView name)
 {
     return isOneOf(name, {"address"_L1, "article"_L1, "aside"_L1, "blockquote"_L1, "center"_L1, "dd"_L1,
-                          "div"_L1, "dl"_L1, "dt"_L1, "figure"_L1, "footer"_L1, "form"_L1, "h1"_L1, "h2"_L1,
-                          "h3"_L1, "h4"_L1, "h5"_L1, "h6"_L1, "header"_L1, "li"_L1, "main"_L1, "nav"_L1,
-                          "ol"_L1, "p"_L1, "pre"_L1, "section"_L1, "table"_L1, "tbody"_L1, "td"_L1,
-                          "tfoot"_L1, "th"_L1, "thead"_L1, "tr"_L1, "ul"_L1});
+                          "div"_L1,     "dl"_L1,      "dt"_L1,    "figure"_L1,     "footer"_L1, "form"_L1,
+                          "h1"_L1,      "h2"_L1,      "h3"_L1,    "h4"_L1,         "h5"_L1,     "h6"_L1,
+                          "header"_L1,  "li"_L1,      "main"_L1,  "nav"_L1,        "ol"_L1,     "p"_L1,
+                          "pre"_L1,     "section"_L1, "table"_L1, "tbody"_L1,      "td"_L1,     "tfoot"_L1,
+                          "th"_L1,      "thead"_L1,   "tr"_L1,    "ul"_L1});
 }
 
 // Elements whose content is not markup: kept whole, however deep.

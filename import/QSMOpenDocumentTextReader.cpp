@@ -47,8 +47,9 @@ QStringView attribute(const QXmlStreamAttributes &attributes, QStringView ns, QS
 // A length in points, from a value such as "1.27cm", "0.5in", "12pt" or "3mm".
 std::optional<double> points(QStringView value)
 {
-    static const std::pair<QStringView, double> units[] = {
-        {u"pt", 1.0}, {u"in", 72.0}, {u"cm", 72.0 / 2.54}, {u"mm", 72.0 / 25.4}, {u"pc", 12.0}, {u"px", 0.75}};
+    static const std::pair<QStringView, double> units[] = {{u"pt", 1.0},         {u"in", 72.0},
+                                                           {u"cm", 72.0 / 2.54}, {u"mm", 72.0 / 25.4},
+                                                           {u"pc", 12.0},        {u"px", 0.75}};
     value = value.trimmed();
     for (const auto &[unit, factor] : units) {
         if (!value.endsWith(unit, Qt::CaseInsensitive))
@@ -160,7 +161,8 @@ public:
     void addFontFace(const QXmlStreamAttributes &attributes)
     {
         QString family = attribute(attributes, kSvgNamespace, u"font-family").left(256).toString();
-        if (family.size() >= 2 && (family.front() == u'\'' || family.front() == u'"') && family.back() == family.front())
+        if (family.size() >= 2 && (family.front() == u'\'' || family.front() == u'"') &&
+            family.back() == family.front())
             family = family.mid(1, family.size() - 2);
         m_fontFaces.insert(attribute(attributes, kStyleNamespace, u"name").toString(), family);
     }
@@ -347,7 +349,8 @@ private:
             startParagraph(attribute(attributes, kTextNamespace, u"style-name").toString());
         } else if (name == u"span") {
             const TextProperties base = m_spans.empty() ? currentParagraphRun() : m_spans.back();
-            m_spans.push_back(m_styles.span(base, attribute(attributes, kTextNamespace, u"style-name").toString()));
+            m_spans.push_back(
+                m_styles.span(base, attribute(attributes, kTextNamespace, u"style-name").toString()));
         } else if (name == u"s") {
             bool ok = false;
             const qint64 count = attribute(attributes, kTextNamespace, u"c").toLongLong(&ok);
@@ -542,15 +545,16 @@ bool isTextDocumentType(QByteArrayView mimetype)
 
 std::optional<QSMAttributedString> readPackage(const QSMDocxPackage &package, QString *error)
 {
-    const auto manifest =
-        package.readPart(QStringLiteral("META-INF/manifest.xml"), QSMDocxPackage::kMaximumAuxiliaryPartSize, nullptr);
+    const auto manifest = package.readPart(QStringLiteral("META-INF/manifest.xml"),
+                                           QSMDocxPackage::kMaximumAuxiliaryPartSize, nullptr);
     if (manifest && manifest->contains("encryption-data")) {
         setError(error, QStringLiteral("The document is protected by a password."));
         return std::nullopt;
     }
     const auto mimetype = package.readPart(QStringLiteral("mimetype"), 256, nullptr);
     if (mimetype && !isTextDocumentType(*mimetype)) {
-        setError(error, kNotAPackage.arg(QStringLiteral("it holds %1").arg(QString::fromUtf8(mimetype->left(100)))));
+        setError(error,
+                 kNotAPackage.arg(QStringLiteral("it holds %1").arg(QString::fromUtf8(mimetype->left(100)))));
         return std::nullopt;
     }
     if (!package.contains(QStringLiteral("content.xml"))) {
@@ -558,8 +562,8 @@ std::optional<QSMAttributedString> readPackage(const QSMDocxPackage &package, QS
         return std::nullopt;
     }
     StyleSheet styles;
-    if (const auto bytes =
-            package.readPart(QStringLiteral("styles.xml"), QSMDocxPackage::kMaximumAuxiliaryPartSize, nullptr)) {
+    if (const auto bytes = package.readPart(QStringLiteral("styles.xml"),
+                                            QSMDocxPackage::kMaximumAuxiliaryPartSize, nullptr)) {
         // The document is still read when its styles are damaged; its text is set in the default font.
         StyleSheet stylesOnly;
         if (PartReader(*bytes, stylesOnly).read(nullptr))
@@ -578,7 +582,7 @@ std::optional<QSMAttributedString> readPackage(const QSMDocxPackage &package, QS
 } // namespace
 
 std::optional<QSMAttributedString> QSMOpenDocumentTextReader::attributedStringFromOdtFile(const QString &path,
-                                                                                         QString *error)
+                                                                                          QString *error)
 {
     QString reason;
     const auto package = QSMDocxPackage::openFile(path, &reason);
@@ -589,8 +593,8 @@ std::optional<QSMAttributedString> QSMOpenDocumentTextReader::attributedStringFr
     return readPackage(*package, error);
 }
 
-std::optional<QSMAttributedString> QSMOpenDocumentTextReader::attributedStringFromOdtData(const QByteArray &data,
-                                                                                         QString *error)
+std::optional<QSMAttributedString>
+QSMOpenDocumentTextReader::attributedStringFromOdtData(const QByteArray &data, QString *error)
 {
     QString reason;
     const auto package = QSMDocxPackage::openData(data, &reason);
@@ -601,8 +605,8 @@ std::optional<QSMAttributedString> QSMOpenDocumentTextReader::attributedStringFr
     return readPackage(*package, error);
 }
 
-std::optional<QSMAttributedString> QSMOpenDocumentTextReader::attributedStringFromFlatXml(const QByteArray &xml,
-                                                                                         QString *error)
+std::optional<QSMAttributedString>
+QSMOpenDocumentTextReader::attributedStringFromFlatXml(const QByteArray &xml, QString *error)
 {
     StyleSheet styles;
     PartReader reader(xml, styles);
@@ -618,6 +622,7 @@ std::optional<QSMAttributedString> QSMOpenDocumentTextReader::attributedStringFr
 bool QSMOpenDocumentTextReader::looksLikeFlatXml(QByteArrayView bytes)
 {
     const QByteArrayView head = bytes.first(std::min<qsizetype>(bytes.size(), 16384));
-    return head.contains("<office:document") && head.contains("urn:oasis:names:tc:opendocument:xmlns:office:1.0") &&
+    return head.contains("<office:document") &&
+           head.contains("urn:oasis:names:tc:opendocument:xmlns:office:1.0") &&
            head.contains("application/vnd.oasis.opendocument.text");
 }

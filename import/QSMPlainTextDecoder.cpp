@@ -53,7 +53,8 @@ std::optional<QSMPlainTextDecoder::Encoding> guessUtf16(QByteArrayView bytes)
 // mark has been cut off by the caller: a U+FEFF at the start of the rest is text.
 QString decodeUnicode(QByteArrayView bytes, QStringConverter::Encoding encoding, bool *hadErrors = nullptr)
 {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(encoding,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (hadErrors)
         *hadErrors = decoder.hasError();

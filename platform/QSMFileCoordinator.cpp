@@ -28,19 +28,22 @@ public:
         QSMInotifyFileWatcher *watcher = nullptr;
         if (url.isLocalFile()) {
             watcher = new QSMInotifyFileWatcher(url.toLocalFile());
-            QObject::connect(watcher, &QSMInotifyFileWatcher::fileChanged, watcher, [this, presenter, watcher] {
-                if (isCurrent(presenter, watcher))
-                    presenter->presentedItemDidChange();
-            });
+            QObject::connect(watcher, &QSMInotifyFileWatcher::fileChanged, watcher,
+                             [this, presenter, watcher] {
+                                 if (isCurrent(presenter, watcher))
+                                     presenter->presentedItemDidChange();
+                             });
             QObject::connect(watcher, &QSMInotifyFileWatcher::fileMoved, watcher,
                              [this, presenter, watcher](const QString &newPath) {
                                  if (isCurrent(presenter, watcher))
                                      presenter->presentedItemDidMoveToURL(QUrl::fromLocalFile(newPath));
                              });
-            QObject::connect(watcher, &QSMInotifyFileWatcher::fileDeleted, watcher, [this, presenter, watcher] {
-                if (isCurrent(presenter, watcher))
-                    presenter->accommodatePresentedItemDeletionWithCompletionHandler([](const QString &) {});
-            });
+            QObject::connect(watcher, &QSMInotifyFileWatcher::fileDeleted, watcher,
+                             [this, presenter, watcher] {
+                                 if (isCurrent(presenter, watcher))
+                                     presenter->accommodatePresentedItemDeletionWithCompletionHandler(
+                                         [](const QString &) {});
+                             });
         }
         m_watchers.insert(presenter, watcher);
     }
@@ -107,11 +110,10 @@ bool QSMFileCoordinator::coordinateReadingItemAtURL(const QUrl &url, const Acces
     for (QSMFilePresenter *presenter : presenters) {
         if (presenter == m_filePresenter || canonicalPath(presenter->presentedItemURL()) != path)
             continue;
-        presenter->relinquishPresentedItemToReader(
-            [&reacquirers](QSMFilePresenter::Reacquirer reacquirer) {
-                if (reacquirer)
-                    reacquirers.push_back(std::move(reacquirer));
-            });
+        presenter->relinquishPresentedItemToReader([&reacquirers](QSMFilePresenter::Reacquirer reacquirer) {
+            if (reacquirer)
+                reacquirers.push_back(std::move(reacquirer));
+        });
     }
     reader(url);
     for (const QSMFilePresenter::Reacquirer &reacquirer : reacquirers)

@@ -25,15 +25,21 @@ public:
 
     virtual void presentedItemDidChange() {}
     virtual void presentedItemDidMoveToURL(const QUrl &newURL) { Q_UNUSED(newURL) }
-    virtual void accommodatePresentedItemDeletionWithCompletionHandler(
-        const DeletionCompletionHandler &completionHandler)
+    virtual void
+    accommodatePresentedItemDeletionWithCompletionHandler(const DeletionCompletionHandler &completionHandler)
     {
         completionHandler(QString());
     }
     // Another party is about to read (or write) the file: call `reader` (`writer`) when ready,
     // with a reacquirer that the other party calls when it has finished.
-    virtual void relinquishPresentedItemToReader(const Relinquisher &reader) { reader([] {}); }
-    virtual void relinquishPresentedItemToWriter(const Relinquisher &writer) { writer([] {}); }
+    virtual void relinquishPresentedItemToReader(const Relinquisher &reader)
+    {
+        reader([] {});
+    }
+    virtual void relinquishPresentedItemToWriter(const Relinquisher &writer)
+    {
+        writer([] {});
+    }
 
 protected:
     QSMFilePresenter() = default;

@@ -64,7 +64,8 @@ QStringList openPanelNameFilters()
     all.removeDuplicates();
     return {nameFilter(QStringLiteral("Text Documents"), all),
             nameFilter(QStringLiteral("RTFD Documents"), rtfd),
-            nameFilter(QStringLiteral("RTF Documents"), rtf), nameFilter(QStringLiteral("Text Files"), text),
+            nameFilter(QStringLiteral("RTF Documents"), rtf),
+            nameFilter(QStringLiteral("Text Files"), text),
             nameFilter(QStringLiteral("Word Documents"), docx),
             nameFilter(QStringLiteral("OpenDocument Text"), odt)};
 }

@@ -11,8 +11,8 @@
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <map>
 #include <memory>
@@ -79,7 +79,8 @@ void QSMTallierServiceConnection::handleReply(const QDBusMessage &reply, const Q
         handler(std::nullopt, reply.errorName() + QLatin1String(": ") + reply.errorMessage());
         return;
     }
-    const std::optional<QSMTallierStats> stats = TallierServiceProtocol::statsFromArguments(reply.arguments());
+    const std::optional<QSMTallierStats> stats =
+        TallierServiceProtocol::statsFromArguments(reply.arguments());
     if (!stats) {
         handler(std::nullopt, QStringLiteral("The counting service replied with %1 instead of eight figures.")
                                   .arg(reply.signature()));
@@ -135,13 +136,15 @@ private:
         QObject::connect(m_nameWatcher, &QDBusServiceWatcher::serviceRegistered, m_nameWatcher,
                          [this] { finish(QString()); });
         QObject::connect(m_timeout, &QTimer::timeout, m_timeout, [this] {
-            finish(QStringLiteral("The service %1 did not appear after starting %2.").arg(m_serviceName, m_program));
+            finish(QStringLiteral("The service %1 did not appear after starting %2.")
+                       .arg(m_serviceName, m_program));
         });
         if (QDBusConnection::sessionBus().interface()->isServiceRegistered(m_serviceName)) {
             finishLater(QString());
             return;
         }
-        qCDebug(qsmPresentationLog, "Starting %s for %s", qUtf8Printable(m_program), qUtf8Printable(m_serviceName));
+        qCDebug(qsmPresentationLog, "Starting %s for %s", qUtf8Printable(m_program),
+                qUtf8Printable(m_serviceName));
         if (!QProcess::startDetached(m_program, {QStringLiteral("--name"), m_serviceName})) {
             finishLater(QStringLiteral("Could not start %1.").arg(m_program));
             return;
@@ -151,7 +154,8 @@ private:
 
     void finishLater(const QString &error)
     {
-        QMetaObject::invokeMethod(m_timeout, [this, error] { finish(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_timeout, [this, error] { finish(error); }, Qt::QueuedConnection);
     }
 
     void finish(const QString &error)
@@ -189,14 +193,15 @@ void QSMTallierServiceConnection::launchServiceAndRetry(const QString &method, c
                                      .arg(m_serviceName, program));
         return;
     }
-    ServiceLaunch::await(m_serviceName, program,
-                         [self = QPointer(this), method, data, handler = std::move(handler)](const QString &error) {
-                             // A connection deleted meanwhile drops its calls.
-                             if (!self)
-                                 return;
-                             if (error.isEmpty())
-                                 self->call(method, data, handler, false);
-                             else
-                                 handler(std::nullopt, error);
-                         });
+    ServiceLaunch::await(
+        m_serviceName, program,
+        [self = QPointer(this), method, data, handler = std::move(handler)](const QString &error) {
+            // A connection deleted meanwhile drops its calls.
+            if (!self)
+                return;
+            if (error.isEmpty())
+                self->call(method, data, handler, false);
+            else
+                handler(std::nullopt, error);
+        });
 }

@@ -95,7 +95,7 @@ void TallierViewController::updateStatsWithString(const QString &string)
 }
 
 void TallierViewController::updateStatsWithAttributedString(const std::optional<QSMAttributedString> &string,
-                                                           TallierModel::Recount recount)
+                                                            TallierModel::Recount recount)
 {
     QMetaObject::invokeMethod(
         this,

@@ -15,5 +15,6 @@ class QSMSelectedTextReader
 public:
     QSMSelectedTextReader() = delete;
 
-    static std::optional<QSMAttributedString> attributedString(const QString &mimeType, const QByteArray &data);
+    static std::optional<QSMAttributedString> attributedString(const QString &mimeType,
+                                                               const QByteArray &data);
 };

@@ -26,7 +26,8 @@ QSMServiceProviderAppDelegate::QSMServiceProviderAppDelegate(int idleMillisecond
 
 QSMServiceProviderAppDelegate::~QSMServiceProviderAppDelegate()
 {
-    for (QSMServiceProviderShowStatsWindowController *controller : std::as_const(m_statWindowControllerForSelectedText))
+    for (QSMServiceProviderShowStatsWindowController *controller :
+         std::as_const(m_statWindowControllerForSelectedText))
         controller->setDelegate(nullptr);
     for (WatchTextFileMenuBarController *controller : std::as_const(m_watchTextFileControllers))
         controller->setDelegate(nullptr);
@@ -35,11 +36,10 @@ QSMServiceProviderAppDelegate::~QSMServiceProviderAppDelegate()
 bool QSMServiceProviderAppDelegate::applicationDidFinishLaunching(const QString &serviceName, QString *error)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const bool registered =
-        bus.isConnected() &&
-        bus.registerObject(QString::fromLatin1(QSMServiceProviderProtocol::ObjectPath), this,
-                           QDBusConnection::ExportAdaptors) &&
-        bus.registerService(serviceName);
+    const bool registered = bus.isConnected() &&
+                            bus.registerObject(QString::fromLatin1(QSMServiceProviderProtocol::ObjectPath),
+                                               this, QDBusConnection::ExportAdaptors) &&
+                            bus.registerService(serviceName);
     if (!registered) {
         if (error)
             *error = bus.lastError().message();
@@ -49,7 +49,8 @@ bool QSMServiceProviderAppDelegate::applicationDidFinishLaunching(const QString 
     return true;
 }
 
-QString QSMServiceProviderAppDelegate::wordCountSelectedTextService(const QString &mimeType, const QByteArray &data)
+QString QSMServiceProviderAppDelegate::wordCountSelectedTextService(const QString &mimeType,
+                                                                    const QByteArray &data)
 {
     const std::optional<QSMAttributedString> text = QSMSelectedTextReader::attributedString(mimeType, data);
     if (!text)
@@ -75,8 +76,9 @@ QString QSMServiceProviderAppDelegate::watchTheTextFileService(const QStringList
             existing->showWindow();
             continue;
         }
-        auto *controller = new WatchTextFileMenuBarController(WatchTextFileMenuBarController::Mode::Window,
-                                                              TallierViewController::providerTallierServiceName(), this);
+        auto *controller =
+            new WatchTextFileMenuBarController(WatchTextFileMenuBarController::Mode::Window,
+                                               TallierViewController::providerTallierServiceName(), this);
         controller->setDelegate(this);
         controller->watchWithTextFileURL(url);
         m_watchTextFileControllers.append(controller);
@@ -87,7 +89,8 @@ QString QSMServiceProviderAppDelegate::watchTheTextFileService(const QStringList
     return {};
 }
 
-WatchTextFileMenuBarController *QSMServiceProviderAppDelegate::_existingWatchTextFileControllerForURL(const QUrl &url) const
+WatchTextFileMenuBarController *
+QSMServiceProviderAppDelegate::_existingWatchTextFileControllerForURL(const QUrl &url) const
 {
     // A watch follows its file through renames, so its current location is what counts.
     for (WatchTextFileMenuBarController *controller : m_watchTextFileControllers) {
@@ -102,8 +105,8 @@ QList<QUrl> QSMServiceProviderAppDelegate::fileURLsFromRequest(const QStringList
     QList<QUrl> urls;
     for (const QString &file : files) {
         const QUrl url = file.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QUrl(file)
-                         : QDir::isAbsolutePath(file)                                   ? QUrl::fromLocalFile(file)
-                                                                                         : QUrl();
+                         : QDir::isAbsolutePath(file) ? QUrl::fromLocalFile(file)
+                                                      : QUrl();
         if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
             urls.append(QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile())));
     }
@@ -130,7 +133,8 @@ void QSMServiceProviderAppDelegate::serviceProviderShowStatsWindowControllerDidC
     windowDidClose();
 }
 
-void QSMServiceProviderAppDelegate::watchTextFileMenuBarControllerDidFinish(WatchTextFileMenuBarController *controller)
+void QSMServiceProviderAppDelegate::watchTextFileMenuBarControllerDidFinish(
+    WatchTextFileMenuBarController *controller)
 {
     if (!m_watchTextFileControllers.removeOne(controller))
         return;

@@ -29,7 +29,8 @@ class QSMServiceProviderAppDelegate : public QObject,
 public:
     static constexpr int DefaultIdleMilliseconds = 60 * 1000;
 
-    explicit QSMServiceProviderAppDelegate(int idleMilliseconds = DefaultIdleMilliseconds, QObject *parent = nullptr);
+    explicit QSMServiceProviderAppDelegate(int idleMilliseconds = DefaultIdleMilliseconds,
+                                           QObject *parent = nullptr);
     ~QSMServiceProviderAppDelegate() override;
 
     // Offers the services on the session bus under the name; false with the reason when the bus
@@ -49,9 +50,13 @@ public:
     }
 
     // One entry per running watch, in the order they were started.
-    const QList<WatchTextFileMenuBarController *> &watchTextFileControllers() const { return m_watchTextFileControllers; }
+    const QList<WatchTextFileMenuBarController *> &watchTextFileControllers() const
+    {
+        return m_watchTextFileControllers;
+    }
 
-    void serviceProviderShowStatsWindowControllerDidClose(QSMServiceProviderShowStatsWindowController *controller) override;
+    void serviceProviderShowStatsWindowControllerDidClose(
+        QSMServiceProviderShowStatsWindowController *controller) override;
     void watchTextFileMenuBarControllerDidFinish(WatchTextFileMenuBarController *controller) override;
 
     // The files of a request that can be watched: local files that exist and are RTF, RTFD, plain

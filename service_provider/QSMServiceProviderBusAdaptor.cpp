@@ -7,7 +7,8 @@ QSMServiceProviderBusAdaptor::QSMServiceProviderBusAdaptor(QSMServiceProviderApp
 {
 }
 
-QString QSMServiceProviderBusAdaptor::wordCountSelectedTextService(const QString &mimeType, const QByteArray &data)
+QString QSMServiceProviderBusAdaptor::wordCountSelectedTextService(const QString &mimeType,
+                                                                   const QByteArray &data)
 {
     return m_delegate->wordCountSelectedTextService(mimeType, data);
 }

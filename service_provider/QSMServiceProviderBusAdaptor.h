@@ -10,18 +10,17 @@ class QSMServiceProviderBusAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Inkhollow.QSMServiceProvider")
-    Q_CLASSINFO("D-Bus Introspection",
-                "  <interface name=\"Inkhollow.QSMServiceProvider\">\n"
-                "    <method name=\"wordCountSelectedTextService\">\n"
-                "      <arg name=\"mimeType\" type=\"s\" direction=\"in\"/>\n"
-                "      <arg name=\"data\" type=\"ay\" direction=\"in\"/>\n"
-                "      <arg name=\"error\" type=\"s\" direction=\"out\"/>\n"
-                "    </method>\n"
-                "    <method name=\"watchTheTextFileService\">\n"
-                "      <arg name=\"files\" type=\"as\" direction=\"in\"/>\n"
-                "      <arg name=\"error\" type=\"s\" direction=\"out\"/>\n"
-                "    </method>\n"
-                "  </interface>\n")
+    Q_CLASSINFO("D-Bus Introspection", "  <interface name=\"Inkhollow.QSMServiceProvider\">\n"
+                                       "    <method name=\"wordCountSelectedTextService\">\n"
+                                       "      <arg name=\"mimeType\" type=\"s\" direction=\"in\"/>\n"
+                                       "      <arg name=\"data\" type=\"ay\" direction=\"in\"/>\n"
+                                       "      <arg name=\"error\" type=\"s\" direction=\"out\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"watchTheTextFileService\">\n"
+                                       "      <arg name=\"files\" type=\"as\" direction=\"in\"/>\n"
+                                       "      <arg name=\"error\" type=\"s\" direction=\"out\"/>\n"
+                                       "    </method>\n"
+                                       "  </interface>\n")
 public:
     explicit QSMServiceProviderBusAdaptor(QSMServiceProviderAppDelegate *delegate);
 

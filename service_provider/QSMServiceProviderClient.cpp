@@ -17,8 +17,8 @@ QSMServiceProviderClient::QSMServiceProviderClient(const QDBusConnection &bus, c
 {
 }
 
-QSMServiceProviderClient::Answer QSMServiceProviderClient::wordCountSelectedTextService(const QString &mimeType,
-                                                                                      const QByteArray &data)
+QSMServiceProviderClient::Answer
+QSMServiceProviderClient::wordCountSelectedTextService(const QString &mimeType, const QByteArray &data)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(
         m_serviceName, QString::fromLatin1(QSMServiceProviderProtocol::ObjectPath),
@@ -55,8 +55,8 @@ QSMServiceProviderClient::Answer QSMServiceProviderClient::call(const QDBusMessa
     if (!m_bus.isConnected())
         return {std::nullopt, QStringLiteral("No D-Bus session bus: %1").arg(m_bus.lastError().message())};
     QDBusMessage reply = m_bus.call(message, QDBus::Block, CallTimeoutMilliseconds);
-    if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") &&
-        launchProvider())
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") && launchProvider())
         reply = m_bus.call(message, QDBus::Block, CallTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ErrorMessage)
         return {std::nullopt, reply.errorMessage()};
@@ -67,8 +67,8 @@ QSMServiceProviderClient::Answer QSMServiceProviderClient::call(const QDBusMessa
 
 bool QSMServiceProviderClient::launchProvider()
 {
-    const QString program =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(QSMServiceProviderProtocol::ProgramName));
+    const QString program = QDir(QCoreApplication::applicationDirPath())
+                                .filePath(QString::fromLatin1(QSMServiceProviderProtocol::ProgramName));
     if (!QFileInfo(program).isExecutable() || !QProcess::startDetached(program, {}))
         return false;
     const QDeadlineTimer deadline(LaunchTimeoutMilliseconds);

@@ -46,7 +46,8 @@ QSMServiceProviderShowStatsWindowController::QSMServiceProviderShowStatsWindowCo
     contentView->setWindowTitle(QString::fromLatin1(ProductName));
     contentView->setAccessibleName(QStringLiteral("Statistics of the selected text"));
 
-    m_tallierViewController = new TallierViewController(TallierViewController::providerTallierServiceName(), this);
+    m_tallierViewController =
+        new TallierViewController(TallierViewController::providerTallierServiceName(), this);
     m_tallierViewController->setLabelPositionPolicy(StackedLabels);
     QWidget *statisticsView = m_tallierViewController->view();
     statisticsView->setParent(contentView);
@@ -69,7 +70,8 @@ QSMServiceProviderShowStatsWindowController::QSMServiceProviderShowStatsWindowCo
     m_closeButton->resize(CloseButtonSize, CloseButtonSize);
     m_closeButton->setAccessibleName(QStringLiteral("Close"));
     m_closeButton->setToolTip(QStringLiteral("Close"));
-    connect(m_closeButton, &QToolButton::clicked, this, &QSMServiceProviderShowStatsWindowController::closeButtonAction);
+    connect(m_closeButton, &QToolButton::clicked, this,
+            &QSMServiceProviderShowStatsWindowController::closeButtonAction);
 
     m_lineSeparator = new QFrame(contentView);
     m_lineSeparator->setFrameShape(QFrame::HLine);

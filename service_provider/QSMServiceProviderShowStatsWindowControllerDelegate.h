@@ -13,8 +13,8 @@ public:
 
 protected:
     QSMServiceProviderShowStatsWindowControllerDelegate() = default;
-    QSMServiceProviderShowStatsWindowControllerDelegate(const QSMServiceProviderShowStatsWindowControllerDelegate &) =
-        default;
+    QSMServiceProviderShowStatsWindowControllerDelegate(
+        const QSMServiceProviderShowStatsWindowControllerDelegate &) = default;
     QSMServiceProviderShowStatsWindowControllerDelegate &
     operator=(const QSMServiceProviderShowStatsWindowControllerDelegate &) = default;
 };

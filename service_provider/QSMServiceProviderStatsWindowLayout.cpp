@@ -22,16 +22,16 @@ Frames framesForSizes(const Sizes &sizes)
 {
     Frames frames;
     frames.statisticsView = QRectF(QPointF(0, 0), sizes.statisticsView);
-    frames.activityIndicator =
-        QRectF(QPointF(IndicatorLeft,
-                       sizes.window.height() - sizes.activityIndicator.height() - IndicatorTopGap),
-               sizes.activityIndicator);
+    frames.activityIndicator = QRectF(
+        QPointF(IndicatorLeft, sizes.window.height() - sizes.activityIndicator.height() - IndicatorTopGap),
+        sizes.activityIndicator);
     frames.closeButton = QRectF(QPointF(sizes.contentViewWidth - sizes.closeButton.width(),
                                         sizes.statisticsView.height() + CloseButtonGapAboveStatistics),
                                 sizes.closeButton);
     const double indicatorRight = frames.activityIndicator.right();
-    frames.titleLabel = QRectF(indicatorRight, sizes.window.height() - sizes.titleLabel.height() - TitleTopGap,
-                               frames.closeButton.x() - indicatorRight, sizes.titleLabel.height());
+    frames.titleLabel =
+        QRectF(indicatorRight, sizes.window.height() - sizes.titleLabel.height() - TitleTopGap,
+               frames.closeButton.x() - indicatorRight, sizes.titleLabel.height());
     frames.lineSeparator =
         QRectF(0, frames.statisticsView.y() + frames.statisticsView.height() + LineGapAboveStatistics,
                sizes.window.width(), sizes.lineHeight);

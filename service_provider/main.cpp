@@ -24,7 +24,8 @@ QString serviceName()
 int finish(const QSMServiceProviderClient::Answer &answer)
 {
     if (!answer.message) {
-        std::fprintf(stderr, "Could not reach the Quillsum services: %s\n", qPrintable(answer.transportError));
+        std::fprintf(stderr, "Could not reach the Quillsum services: %s\n",
+                     qPrintable(answer.transportError));
         return 1;
     }
     if (!answer.message->isEmpty()) {
@@ -39,7 +40,8 @@ int countSelection(int argc, char *argv[])
 {
     QGuiApplication application(argc, argv);
     const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QMimeData *selection = clipboard->supportsSelection() ? clipboard->mimeData(QClipboard::Selection) : nullptr;
+    const QMimeData *selection =
+        clipboard->supportsSelection() ? clipboard->mimeData(QClipboard::Selection) : nullptr;
     QString mimeType;
     QByteArray data;
     if (selection) {
@@ -70,7 +72,8 @@ int countSelection(int argc, char *argv[])
 int watch(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const QStringList files = QSMServiceProviderClient::filesFromArguments(QCoreApplication::arguments().mid(2));
+    const QStringList files =
+        QSMServiceProviderClient::filesFromArguments(QCoreApplication::arguments().mid(2));
     QSMServiceProviderClient client(QDBusConnection::sessionBus(), serviceName());
     return finish(client.watchTheTextFileService(files));
 }
@@ -93,7 +96,8 @@ int provide(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption idleOption(
         QStringLiteral("idle-timeout"),
-        QStringLiteral("Seconds after the start without any window after which the program ends (default 60)."),
+        QStringLiteral(
+            "Seconds after the start without any window after which the program ends (default 60)."),
         QStringLiteral("SECONDS"), QStringLiteral("60"));
     parser.addOption(idleOption);
     parser.process(application);
@@ -112,7 +116,8 @@ int provide(int argc, char *argv[])
     });
     QString error;
     if (!delegate.applicationDidFinishLaunching(serviceName(), &error)) {
-        std::fprintf(stderr, "Could not offer the services as %s: %s\n", qPrintable(serviceName()), qPrintable(error));
+        std::fprintf(stderr, "Could not offer the services as %s: %s\n", qPrintable(serviceName()),
+                     qPrintable(error));
         return 1;
     }
     return QApplication::exec();

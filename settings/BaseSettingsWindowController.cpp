@@ -9,7 +9,8 @@ BaseSettingsWindowController::BaseSettingsWindowController(const SettingsWindowI
       m_sayWordCountOutloudInWatchFileModeCheckbox(interface.sayWordCountOutloudInWatchFileModeCheckbox),
       m_countMarkdownAsPlainTextCheckbox(interface.countMarkdownAsPlainTextCheckbox),
       m_showCharacterCountCheckbox(interface.showCharacterCountCheckbox),
-      m_showCharacterCountCheckboxIncludingWhitespace(interface.showCharacterCountCheckboxIncludingWhitespace),
+      m_showCharacterCountCheckboxIncludingWhitespace(
+          interface.showCharacterCountCheckboxIncludingWhitespace),
       m_showSentencesCountCheckbox(interface.showSentencesCountCheckbox),
       m_shouldEnforcePeriodForSentencesCountCheckbox(interface.shouldEnforcePeriodForSentencesCountCheckbox),
       m_showLineCountCheckbox(interface.showLineCountCheckbox),
@@ -19,8 +20,7 @@ BaseSettingsWindowController::BaseSettingsWindowController(const SettingsWindowI
       m_pageSizeForLineCountPopUpButton(interface.pageSizeForLineCountPopUpButton),
       m_leftMarginTextField(interface.leftMarginTextField),
       m_rightMarginTextField(interface.rightMarginTextField),
-      m_leftMarginStepper(interface.leftMarginStepper),
-      m_rightMarginStepper(interface.rightMarginStepper),
+      m_leftMarginStepper(interface.leftMarginStepper), m_rightMarginStepper(interface.rightMarginStepper),
       m_currentPageSizeDisplayLabel(interface.currentPageSizeDisplayLabel),
       m_shouldEnforceMinimumNumberOfSentencesForParagraphCountCheckbox(
           interface.shouldEnforceMinimumNumberOfSentencesForParagraphCountCheckbox),

@@ -22,7 +22,10 @@ class BaseSettingsWindowController : public QSMWindowController
 public:
     ~BaseSettingsWindowController() override;
 
-    QCheckBox *sayWordCountOutloudInWatchFileModeCheckbox() const { return m_sayWordCountOutloudInWatchFileModeCheckbox; }
+    QCheckBox *sayWordCountOutloudInWatchFileModeCheckbox() const
+    {
+        return m_sayWordCountOutloudInWatchFileModeCheckbox;
+    }
     QCheckBox *countMarkdownAsPlainTextCheckbox() const { return m_countMarkdownAsPlainTextCheckbox; }
     QCheckBox *showCharacterCountCheckbox() const { return m_showCharacterCountCheckbox; }
     QCheckBox *showCharacterCountCheckboxIncludingWhitespace() const
@@ -72,7 +75,8 @@ public:
 
 protected:
     // Takes the window of the interface and its controls as outlets.
-    explicit BaseSettingsWindowController(const SettingsWindowInterface &interface, QObject *parent = nullptr);
+    explicit BaseSettingsWindowController(const SettingsWindowInterface &interface,
+                                          QObject *parent = nullptr);
 
     // Schedules the set-up of the loaded window for the next turn of the event loop.
     void windowDidLoad();

@@ -19,8 +19,7 @@ bool splitsIntoPieces(const QString &text)
 
 } // namespace
 
-bool IntegerOnlyNumberFormatter::isPartialStringValid(const QString &partialString,
-                                                      QString *newEditingString,
+bool IntegerOnlyNumberFormatter::isPartialStringValid(const QString &partialString, QString *newEditingString,
                                                       QString *errorDescription) const
 {
     Q_UNUSED(errorDescription);

@@ -1,10 +1,10 @@
 #include "SettingsWindowController.h"
 
 #include "QSMBeep.h"
+#include "QSMBottomUpGeometry.h"
 #include "QSMPaper.h"
 #include "QSMUserDefaultsController.h"
 #include "QSMViewExtension.h"
-#include "QSMBottomUpGeometry.h"
 #include "SettingsWindowGeometry.h"
 
 #include <QEvent>
@@ -87,7 +87,8 @@ void SettingsWindowController::connectActions()
 {
     connect(m_backButton, &QPushButton::clicked, this, [this] { backButtonAction(m_backButton); });
     QComboBox *papers = pageSizeForLineCountPopUpButton();
-    connect(papers, &QComboBox::activated, this, [this, papers] { pageSizeForLineCountPopUpButtonAction(papers); });
+    connect(papers, &QComboBox::activated, this,
+            [this, papers] { pageSizeForLineCountPopUpButtonAction(papers); });
 
     const auto onClick = [this](QCheckBox *checkbox, void (SettingsWindowController::*action)(QCheckBox *)) {
         connect(checkbox, &QCheckBox::clicked, this, [this, checkbox, action] { (this->*action)(checkbox); });
@@ -99,12 +100,15 @@ void SettingsWindowController::connectActions()
     onClick(shouldEnforcePeriodForSentencesCountCheckbox(),
             &SettingsWindowController::shouldEnforcePeriodForSentencesCountChexkboxAction);
     onClick(showLineCountCheckbox(), &SettingsWindowController::showLineCountCheckboxAction);
-    onClick(showHardLineBreakCountCheckbox(), &SettingsWindowController::showHardLineBreakCountCheckboxAction);
+    onClick(showHardLineBreakCountCheckbox(),
+            &SettingsWindowController::showHardLineBreakCountCheckboxAction);
     onClick(showParagraphCountCheckbox(), &SettingsWindowController::showParagraphCountCheckboxAction);
-    onClick(showHardIndentParagraphCount(), &SettingsWindowController::hardIndentParagraphCountCheckboxAction);
+    onClick(showHardIndentParagraphCount(),
+            &SettingsWindowController::hardIndentParagraphCountCheckboxAction);
     onClick(sayWordCountOutloudInWatchFileModeCheckbox(),
             &SettingsWindowController::sayWordCountOutloudInWatchFileModeCheckboxAction);
-    onClick(countMarkdownAsPlainTextCheckbox(), &SettingsWindowController::countMarkdownAsPlainTextCheckboxAction);
+    onClick(countMarkdownAsPlainTextCheckbox(),
+            &SettingsWindowController::countMarkdownAsPlainTextCheckboxAction);
 
     InchesDisplayTextField *left = leftMarginTextField();
     InchesDisplayTextField *right = rightMarginTextField();
@@ -113,7 +117,8 @@ void SettingsWindowController::connectActions()
     connect(left, &InchesDisplayTextField::action, this, [this, left] { leftMarginAction(left); });
     connect(leftStepper, &QSMStepper::action, this, [this, leftStepper] { leftMarginAction(leftStepper); });
     connect(right, &InchesDisplayTextField::action, this, [this, right] { rightMarginAction(right); });
-    connect(rightStepper, &QSMStepper::action, this, [this, rightStepper] { rightMarginAction(rightStepper); });
+    connect(rightStepper, &QSMStepper::action, this,
+            [this, rightStepper] { rightMarginAction(rightStepper); });
 
     QCheckBox *minimumCheckbox = shouldEnforceMinimumNumberOfSentencesForParagraphCountCheckbox();
     QLineEdit *minimumField = minNumberOfSentencesRequiredForParagraphCountTextField();
@@ -156,7 +161,8 @@ void SettingsWindowController::buildPagePreview()
 void SettingsWindowController::presentWindowControllerWindowAsSheetWithParentWindow(QWidget *parentWindow)
 {
     QSMWindowController::presentWindowControllerWindowAsSheetWithParentWindow(parentWindow);
-    QMetaObject::invokeMethod(this, [this] { clearFirstResponder(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { clearFirstResponder(); }, Qt::QueuedConnection);
 }
 
 void SettingsWindowController::syncInterfaceWithUserDefaults()
@@ -176,7 +182,8 @@ void SettingsWindowController::syncInterfaceWithUserDefaults()
     showHardIndentParagraphCount()->setChecked(indentedParagraphs);
 
     const QString paperName = Defaults::paperNameForLineMeasuring().value_or(QStringLiteral("Letter"));
-    const int paperIndex = pageSizeForLineCountPopUpButton()->findText(paperName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int paperIndex =
+        pageSizeForLineCountPopUpButton()->findText(paperName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (paperIndex < 0) {
         qCCritical(qsmSettingsLog, "selected paper not in pop up button list. Error.");
         setUpPageSizePopUpButton();
@@ -210,8 +217,10 @@ void SettingsWindowController::syncInterfaceWithUserDefaults()
         enableAllParagraphMinSentenceCountControls();
     }
 
-    shouldEnforcePeriodForSentencesCountCheckbox()->setChecked(Defaults::shouldEnforceTrailingPeriodForSentencesCount());
-    sayWordCountOutloudInWatchFileModeCheckbox()->setChecked(Defaults::shouldSayWordCountOutloudOnSaveInWatchFileMode());
+    shouldEnforcePeriodForSentencesCountCheckbox()->setChecked(
+        Defaults::shouldEnforceTrailingPeriodForSentencesCount());
+    sayWordCountOutloudInWatchFileModeCheckbox()->setChecked(
+        Defaults::shouldSayWordCountOutloudOnSaveInWatchFileMode());
     countMarkdownAsPlainTextCheckbox()->setChecked(Defaults::shouldCountMarkdownAsPlainText());
 }
 
@@ -221,7 +230,8 @@ void SettingsWindowController::showPagePreviewView()
     QWidget *preview = m_pageSizeForMeasuringViewController->view();
     const QSizeF content = window()->size();
     const QPointF origin = SettingsWindowGeometry::previewOrigin(content, preview->size());
-    const QRectF frame = QSMBottomUpGeometry::topDownFromBottomUp(QRectF(origin, preview->size()), content.height());
+    const QRectF frame =
+        QSMBottomUpGeometry::topDownFromBottomUp(QRectF(origin, preview->size()), content.height());
     preview->move(frame.topLeft().toPoint());
     preview->show();
 }
@@ -240,8 +250,9 @@ void SettingsWindowController::updatePageSizeDisplayLabel()
     QWidget *preview = controller->view();
     const QWidget *content = window();
     const double freeRoom = controller->embeddedTextViewOffsetMagnifiedWidth();
-    QSMExtension::setCenter(preview, QPointF(SettingsWindowGeometry::previewCentreX(content->width(), freeRoom),
-                                             QSMExtension::center(preview).y()));
+    QSMExtension::setCenter(preview,
+                            QPointF(SettingsWindowGeometry::previewCentreX(content->width(), freeRoom),
+                                    QSMExtension::center(preview).y()));
     QLabel *label = currentPageSizeDisplayLabel();
     if (preview->isHidden()) {
         label->hide();
@@ -253,7 +264,8 @@ void SettingsWindowController::updatePageSizeDisplayLabel()
     const double height = content->height();
     const QRectF previewFrame = QSMBottomUpGeometry::bottomUpFromTopDown(preview->geometry(), height);
     const QPointF origin = SettingsWindowGeometry::pageSizeLabelOrigin(previewFrame, freeRoom);
-    label->move(QSMBottomUpGeometry::topDownFromBottomUp(QRectF(origin, label->size()), height).topLeft().toPoint());
+    label->move(
+        QSMBottomUpGeometry::topDownFromBottomUp(QRectF(origin, label->size()), height).topLeft().toPoint());
 }
 
 void SettingsWindowController::backButtonAction(QObject *)
@@ -354,7 +366,8 @@ void SettingsWindowController::countMarkdownAsPlainTextCheckboxAction(QCheckBox 
 
 void SettingsWindowController::applyParagraphRule()
 {
-    if (Defaults::isShowParagraphCountPreferenceOn() || Defaults::isShowHardIndentParagraphCountPreferenceOn()) {
+    if (Defaults::isShowParagraphCountPreferenceOn() ||
+        Defaults::isShowHardIndentParagraphCountPreferenceOn()) {
         enableAllParagraphMinSentenceCountControls();
     } else {
         Defaults::setMinNumberOfSentencesForParagraphCount(0);
@@ -403,8 +416,8 @@ void SettingsWindowController::marginAction(Side side, QObject *sender)
         return;
     }
     // No room left on the paper: the control springs back to the stored margin.
-    const double stored =
-        isLeft ? Defaults::leftMarginForPaperSizeLineMeasuring() : Defaults::rightMarginForPaperSizeLineMeasuring();
+    const double stored = isLeft ? Defaults::leftMarginForPaperSizeLineMeasuring()
+                                 : Defaults::rightMarginForPaperSizeLineMeasuring();
     if (senderStepper)
         senderStepper->setValue(stored);
     else if (senderField)
@@ -462,7 +475,8 @@ void SettingsWindowController::enforceMinNumberOfSentencesForParagraphCountActio
             setMinimum(minimum);
         } else {
             m_showingInvalidValueAlert = true;
-            showErrorAlertWithTitle(QString::fromLatin1(InvalidValueTitle), QString::fromLatin1(InvalidMinimumMessage));
+            showErrorAlertWithTitle(QString::fromLatin1(InvalidValueTitle),
+                                    QString::fromLatin1(InvalidMinimumMessage));
             m_showingInvalidValueAlert = false;
             setMinimum(1);
         }

@@ -4,7 +4,8 @@ namespace SettingsWindowGeometry {
 
 double previewWidth(const QRectF &characterCountCheckboxFrame, const QRectF &rightMarginFieldFrame)
 {
-    return (rightMarginFieldFrame.x() + rightMarginFieldFrame.width() - characterCountCheckboxFrame.x()) * 0.5;
+    return (rightMarginFieldFrame.x() + rightMarginFieldFrame.width() - characterCountCheckboxFrame.x()) *
+           0.5;
 }
 
 QRectF frameGrownDownward(const QRectF &frame, double delta)

@@ -89,8 +89,8 @@ QSMStepper *stepper(const char *name, const QString &accessibleName, QWidget *be
     arrows->setRange(minimum, maximum);
     arrows->setSingleStep(increment);
     const QSize size = arrows->sizeHint();
-    arrows->setGeometry(beside->x() + beside->width() + 2, beside->y() + (beside->height() - size.height()) / 2,
-                        size.width(), size.height());
+    arrows->setGeometry(beside->x() + beside->width() + 2,
+                        beside->y() + (beside->height() - size.height()) / 2, size.width(), size.height());
     return arrows;
 }
 
@@ -105,7 +105,8 @@ SettingsWindowInterface SettingsWindowInterface::load()
     window->setWindowTitle(QObject::tr("Settings"));
     window->setAccessibleName(QObject::tr("Settings"));
     window->resize(Width, Height);
-    window->setStyleSheet(QStringLiteral("QDialog#SettingsWindowController { border: 1px solid palette(mid); }"));
+    window->setStyleSheet(
+        QStringLiteral("QDialog#SettingsWindowController { border: 1px solid palette(mid); }"));
 
     ui.navBar = new NavbarImageView(window);
     ui.navBar->setObjectName(QStringLiteral("navBar"));
@@ -144,7 +145,8 @@ SettingsWindowInterface SettingsWindowInterface::load()
     ui.shouldEnforcePeriodForSentencesCountCheckbox =
         checkbox(QObject::tr("Count only sentences that end with a full stop, ? or !"),
                  "shouldEnforcePeriodForSentencesCountCheckbox", window, Indent, 154);
-    ui.showLineCountCheckbox = checkbox(QObject::tr("Line count"), "showLineCountCheckbox", window, Left, 178);
+    ui.showLineCountCheckbox =
+        checkbox(QObject::tr("Line count"), "showLineCountCheckbox", window, Left, 178);
     ui.showHardLineBreakCountCheckbox =
         checkbox(QObject::tr("Hard line break count"), "showHardLineBreakCountCheckbox", window, Left, 202);
     ui.showParagraphCountCheckbox =
@@ -180,8 +182,8 @@ SettingsWindowInterface SettingsWindowInterface::load()
 
     heading(QObject::tr("Markdown files"), window, 368);
     ui.countMarkdownAsPlainTextCheckbox =
-        checkbox(QObject::tr("Count the markup too, as in a plain text file"), "countMarkdownAsPlainTextCheckbox",
-                 window, Left, 390);
+        checkbox(QObject::tr("Count the markup too, as in a plain text file"),
+                 "countMarkdownAsPlainTextCheckbox", window, Left, 390);
 
     heading(QObject::tr("Lines are measured on"), window, 424);
     ui.pageSizeForLineCountPopUpButton = new QComboBox(window);
@@ -190,14 +192,15 @@ SettingsWindowInterface SettingsWindowInterface::load()
     ui.pageSizeForLineCountPopUpButton->setGeometry(FieldLeft, 446, 180, RowHeight + 4);
     fieldLabel(QObject::tr("Paper:"), ui.pageSizeForLineCountPopUpButton, window, Left);
 
-    ui.leftMarginTextField = marginField("leftMarginTextField", QObject::tr("Left margin"), window, FieldLeft, 480);
-    ui.leftMarginStepper =
-        stepper("leftMarginStepper", QObject::tr("Adjust left margin"), ui.leftMarginTextField, 0, 20, 0.1, 3);
+    ui.leftMarginTextField =
+        marginField("leftMarginTextField", QObject::tr("Left margin"), window, FieldLeft, 480);
+    ui.leftMarginStepper = stepper("leftMarginStepper", QObject::tr("Adjust left margin"),
+                                   ui.leftMarginTextField, 0, 20, 0.1, 3);
     fieldLabel(QObject::tr("Left margin:"), ui.leftMarginTextField, window, Left);
     ui.rightMarginTextField =
         marginField("rightMarginTextField", QObject::tr("Right margin"), window, RightFieldLeft, 480);
-    ui.rightMarginStepper =
-        stepper("rightMarginStepper", QObject::tr("Adjust right margin"), ui.rightMarginTextField, 0, 20, 0.1, 3);
+    ui.rightMarginStepper = stepper("rightMarginStepper", QObject::tr("Adjust right margin"),
+                                    ui.rightMarginTextField, 0, 20, 0.1, 3);
     fieldLabel(QObject::tr("Right margin:"), ui.rightMarginTextField, window, RightFieldLabelLeft);
 
     ui.previewPageSizeDisclosureButton = new QToolButton(window);
@@ -211,7 +214,8 @@ SettingsWindowInterface SettingsWindowInterface::load()
     ui.previewPageSizeDisclosureButton->adjustSize();
     ui.previewPageSizeDisclosureButton->move(Left - 4, 514);
     QObject::connect(ui.previewPageSizeDisclosureButton, &QToolButton::toggled,
-                     ui.previewPageSizeDisclosureButton, [button = ui.previewPageSizeDisclosureButton](bool on) {
+                     ui.previewPageSizeDisclosureButton,
+                     [button = ui.previewPageSizeDisclosureButton](bool on) {
                          button->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
                      });
 

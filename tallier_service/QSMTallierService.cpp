@@ -47,8 +47,7 @@ struct QSMTallierService::Job
     std::stop_source stop;
 };
 
-QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *parent)
-    : QObject(parent)
+QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *parent) : QObject(parent)
 {
     m_callers.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     // Large requests share half the cores; small ones always find a worker of their own.
@@ -135,10 +134,9 @@ void QSMTallierService::accept(const QByteArray &data, Counter counter)
 
     QThreadPool &workers = job.size <= SmallRequestSize ? m_smallWorkers : m_largeWorkers;
     workers.start([this, id, data, counter = std::move(counter), stop = job.stop.get_token()] {
-        QSMTallierCounting::Result result =
-            stop.stop_requested()
-                ? QSMTallierCounting::Result(QSMTallierCounting::cancelled())
-                : counter(data, stop);
+        QSMTallierCounting::Result result = stop.stop_requested()
+                                                ? QSMTallierCounting::Result(QSMTallierCounting::cancelled())
+                                                : counter(data, stop);
         QMetaObject::invokeMethod(
             this, [this, id, result = std::move(result)] { finish(id, result); }, Qt::QueuedConnection);
     });
@@ -165,7 +163,8 @@ void QSMTallierService::finish(quint64 jobId, const QSMTallierCounting::Result &
     // A client that has left the bus is not an error: the bus drops the reply.
     sendFromConnectionThread(job.bus, std::move(job.request), std::move(reply));
 
-    if (std::none_of(m_jobs.cbegin(), m_jobs.cend(), [&](const auto &entry) { return entry.second.caller == job.caller; }))
+    if (std::none_of(m_jobs.cbegin(), m_jobs.cend(),
+                     [&](const auto &entry) { return entry.second.caller == job.caller; }))
         m_callers.removeWatchedService(job.caller);
     // A large request leaves freed memory with the allocator; give it back to the system.
     if (job.size >= TrimMemoryAfterSize && m_bytesInFlight < TrimMemoryAfterSize)
@@ -190,8 +189,8 @@ void QSMTallierService::watchCaller(const QDBusConnection &bus, const QString &c
     QDBusConnectionInterface *daemon = bus.interface();
     if (!daemon)
         return;
-    auto *pending = new QDBusPendingCallWatcher(
-        daemon->asyncCall(QStringLiteral("NameHasOwner"), caller), this);
+    auto *pending =
+        new QDBusPendingCallWatcher(daemon->asyncCall(QStringLiteral("NameHasOwner"), caller), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, caller](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<bool> hasOwner = *call;

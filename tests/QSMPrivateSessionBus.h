@@ -45,12 +45,13 @@ public:
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                  "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig><type>session</type><listen>unix:tmpdir=%1</listen>"
-                                  "<servicedir>%2</servicedir><policy context=\"default\">"
-                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                  "<allow own=\"*\"/></policy></busconfig>\n")
+        file.write(QStringLiteral(
+                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:tmpdir=%1</listen>"
+                       "<servicedir>%2</servicedir><policy context=\"default\">"
+                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                       "<allow own=\"*\"/></policy></busconfig>\n")
                        .arg(m_folder.path(), servicesFolder())
                        .toUtf8());
         file.close();
@@ -75,16 +76,16 @@ private:
 };
 
 // A test main that runs the test object on a private session bus.
-#define QSM_TEST_MAIN_ON_PRIVATE_BUS(TestObject)                                                                     \
-    int main(int argc, char *argv[])                                                                                 \
-    {                                                                                                                \
-        QSMPrivateSessionBus bus;                                                                                    \
-        if (!bus.start()) {                                                                                          \
-            qCritical("Could not start a private D-Bus daemon");                                                     \
-            return 1;                                                                                                \
-        }                                                                                                            \
-        QApplication application(argc, argv);                                                                        \
-        TestObject test;                                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                   \
-        return QTest::qExec(&test, argc, argv);                                                                      \
+#define QSM_TEST_MAIN_ON_PRIVATE_BUS(TestObject)                                                             \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        QSMPrivateSessionBus bus;                                                                            \
+        if (!bus.start()) {                                                                                  \
+            qCritical("Could not start a private D-Bus daemon");                                             \
+            return 1;                                                                                        \
+        }                                                                                                    \
+        QApplication application(argc, argv);                                                                \
+        TestObject test;                                                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -90,15 +90,16 @@ void QSMPopover::showRelativeToRect(const QRect &globalRect)
 {
     if (m_delegate)
         m_delegate->popoverWillShow(this);
-    const QScreen *screen =
-        globalRect.isEmpty() ? QGuiApplication::primaryScreen() : QGuiApplication::screenAt(globalRect.center());
+    const QScreen *screen = globalRect.isEmpty() ? QGuiApplication::primaryScreen()
+                                                 : QGuiApplication::screenAt(globalRect.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QSize size = m_window->size();
-    QPoint origin = globalRect.isEmpty()
-                        ? QPoint(available.right() - size.width() - ScreenMargin, available.top() + ScreenMargin)
-                        : QPoint(globalRect.center().x() - size.width() / 2, globalRect.bottom() + 1);
+    QPoint origin =
+        globalRect.isEmpty()
+            ? QPoint(available.right() - size.width() - ScreenMargin, available.top() + ScreenMargin)
+            : QPoint(globalRect.center().x() - size.width() / 2, globalRect.bottom() + 1);
     origin.setX(qBound(available.left(), origin.x(), available.right() - size.width()));
     origin.setY(qBound(available.top(), origin.y(), available.bottom() - size.height()));
     m_window->move(origin);
@@ -137,9 +138,8 @@ bool QSMPopover::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::MouseMove: {
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (m_pressed &&
-                (mouse->globalPosition().toPoint() - m_pressPosition).manhattanLength() >=
-                    QApplication::startDragDistance()) {
+            if (m_pressed && (mouse->globalPosition().toPoint() - m_pressPosition).manhattanLength() >=
+                                 QApplication::startDragDistance()) {
                 m_pressed = false;
                 if (QWidget *window = detach(); window && window->windowHandle())
                     window->windowHandle()->startSystemMove();

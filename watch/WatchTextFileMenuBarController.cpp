@@ -1,8 +1,8 @@
 #include "WatchTextFileMenuBarController.h"
 
 #include "QSMApplicationExtension.h"
-#include "QSMLogger.h"
 #include "QSMDocumentLoadingRules.h"
+#include "QSMLogger.h"
 #include "QSMOpenPanelExtension.h"
 #include "QSMURLExtension.h"
 #include "QSMUserDefaultsController.h"
@@ -215,7 +215,8 @@ void WatchTextFileMenuBarController::didCountUpdate()
     const QSMTallierStats stats =
         m_watchTextFileViewControllerForPopover->tallierViewController()->tallier().statsRepresentation();
     if (m_contentViewControllerForDetachableWindow)
-        m_contentViewControllerForDetachableWindow->tallierViewController()->updateInterfaceWithPrepopulatedStats(stats);
+        m_contentViewControllerForDetachableWindow->tallierViewController()
+            ->updateInterfaceWithPrepopulatedStats(stats);
     sayWordCountIfWanted(stats.numberOfWords);
     Q_EMIT watchedFileStatsDidUpdate();
 }
@@ -287,7 +288,8 @@ void WatchTextFileMenuBarController::chooseAnotherFile()
     statusBarButtonAction();
 }
 
-void WatchTextFileMenuBarController::currentlyWatchedTextFileWasRenamed(const QString &newName, WatchTextFileModel *)
+void WatchTextFileMenuBarController::currentlyWatchedTextFileWasRenamed(const QString &newName,
+                                                                        WatchTextFileModel *)
 {
     m_watchTextFileViewControllerForPopover->setTitle(newName);
     if (m_contentViewControllerForDetachableWindow)
@@ -362,7 +364,8 @@ QWidget *WatchTextFileMenuBarController::detachableWindowForPopover(QSMPopover *
         QWidget *window = makeSmallWindow(QStringLiteral("detachedWatchWindow"), {});
         window->setAccessibleName(tr("Watch"));
         m_contentViewControllerForDetachableWindow = new WatchTextFileViewController(
-            false, m_watchTextFileViewControllerForPopover->tallierViewController()->tallierServiceName(), this);
+            false, m_watchTextFileViewControllerForPopover->tallierViewController()->tallierServiceName(),
+            this);
         m_contentViewControllerForDetachableWindow->setDelegate(this);
         m_contentViewControllerForDetachableWindow->setShowsCloseButton(
             m_watchTextFileViewControllerForPopover->showsCloseButton());
@@ -373,7 +376,9 @@ QWidget *WatchTextFileMenuBarController::detachableWindowForPopover(QSMPopover *
         TallierViewController *tallier = m_contentViewControllerForDetachableWindow->tallierViewController();
         tallier->tallier().setFormattedStringStyle(BulletedLabelStyle);
         tallier->updateInterfaceWithPrepopulatedStats(
-            m_watchTextFileViewControllerForPopover->tallierViewController()->tallier().statsRepresentation());
+            m_watchTextFileViewControllerForPopover->tallierViewController()
+                ->tallier()
+                .statsRepresentation());
         QSMExtension::setFrameSize(window, popover->contentSize(), true);
         panelView->resize(popover->contentSize());
         m_detachableWindowForPopover = window;

@@ -57,7 +57,8 @@ public:
     static constexpr auto ChooseAnotherFileButtonTitle = "Choose another file.";
 
     // An empty service name means the main program's counting service.
-    explicit WatchTextFileMenuBarController(Mode mode = Mode::MenuBar, const QString &tallierServiceName = QString(),
+    explicit WatchTextFileMenuBarController(Mode mode = Mode::MenuBar,
+                                            const QString &tallierServiceName = QString(),
                                             QObject *parent = nullptr);
     ~WatchTextFileMenuBarController() override;
 
@@ -95,7 +96,8 @@ public:
     // Model.
     void currentlyWatchedTextFileDidUpdateWithAttributedString(const QSMAttributedString &string,
                                                                WatchTextFileModel *watchModel) override;
-    void currentlyWatchedDocXFileDidUpdateWithDocxData(const QUrl &docxURL, WatchTextFileModel *watchModel) override;
+    void currentlyWatchedDocXFileDidUpdateWithDocxData(const QUrl &docxURL,
+                                                       WatchTextFileModel *watchModel) override;
     void currentlyWatchedTextFileDidFailToLoadAttribedText(WatchTextFileModel *watchModel) override;
     bool respondsToCurrentlyWatchedTextFileWasRenamed() const override { return true; }
     void currentlyWatchedTextFileWasRenamed(const QString &newName, WatchTextFileModel *watchModel) override;
@@ -105,8 +107,8 @@ public:
     void watchTextFileViewControllerRequestedStop(WatchTextFileViewController *controller) override;
     QSMPopover *popoverFromPresenterForAutoResizeOrNil(WatchTextFileViewController *controller) override;
     bool respondsToDidChangeActivityIndicatorAnimationState() const override { return true; }
-    void watchTextFileViewControllerDidChangeActivityIndicatorAnimationState(WatchTextFileViewController *controller,
-                                                                             bool animating) override;
+    void watchTextFileViewControllerDidChangeActivityIndicatorAnimationState(
+        WatchTextFileViewController *controller, bool animating) override;
 
     // Popover.
     bool popoverShouldDetach(QSMPopover *popover) override;

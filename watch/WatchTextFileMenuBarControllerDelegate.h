@@ -12,5 +12,6 @@ public:
 protected:
     WatchTextFileMenuBarControllerDelegate() = default;
     WatchTextFileMenuBarControllerDelegate(const WatchTextFileMenuBarControllerDelegate &) = default;
-    WatchTextFileMenuBarControllerDelegate &operator=(const WatchTextFileMenuBarControllerDelegate &) = default;
+    WatchTextFileMenuBarControllerDelegate &
+    operator=(const WatchTextFileMenuBarControllerDelegate &) = default;
 };

@@ -9,10 +9,8 @@
 
 WatchTextFileModel::WatchTextFileModel(const QUrl &textFileURLToWatch, WatchTextFileModelDelegate *delegate,
                                        QObject *parent)
-    : QObject(parent),
-      m_isPresentedItemDocXFile(QSMExtension::doesConformToDocXFileUTI(textFileURLToWatch)),
-      m_presentedItemURL(textFileURLToWatch),
-      m_delegate(delegate)
+    : QObject(parent), m_isPresentedItemDocXFile(QSMExtension::doesConformToDocXFileUTI(textFileURLToWatch)),
+      m_presentedItemURL(textFileURLToWatch), m_delegate(delegate)
 {
     QSMApplicationActivation *activation = QSMApplicationActivation::instance();
     connect(activation, &QSMApplicationActivation::applicationWillResignActive, this,
@@ -119,7 +117,8 @@ void WatchTextFileModel::_nsTimerForceRead()
 void WatchTextFileModel::forceRead()
 {
     if (!m_isTextFileReadable) {
-        qCDebug(qsmWatchFileModelLog, "Force read called but we are waiting for a reaquire block to be called.");
+        qCDebug(qsmWatchFileModelLog,
+                "Force read called but we are waiting for a reaquire block to be called.");
         return;
     }
     if (!m_coordinator)
@@ -169,7 +168,8 @@ void WatchTextFileModel::_reloadAttributedStringAndTellDelegateAtPresentedURL(co
         QSMDocumentLoadingRules::load(url, QSMDocumentCaller::WatchedFileReload, &error);
     if (document && document->attributedString) {
         if (m_delegate)
-            m_delegate->currentlyWatchedTextFileDidUpdateWithAttributedString(*document->attributedString, this);
+            m_delegate->currentlyWatchedTextFileDidUpdateWithAttributedString(*document->attributedString,
+                                                                              this);
         return;
     }
     stopWatchingTextFile();
@@ -192,7 +192,8 @@ void WatchTextFileModel::presentedItemDidMoveToURL(const QUrl &newURL)
         if (!path.isEmpty())
             m_bookmarkURL = QUrl::fromLocalFile(path);
         else
-            qCCritical(qsmWatchFileModelLog, "Resolve bookmark in -presentedItemDidMoveToURL: failed with error: %s",
+            qCCritical(qsmWatchFileModelLog,
+                       "Resolve bookmark in -presentedItemDidMoveToURL: failed with error: %s",
                        qUtf8Printable(error));
     }
     if (m_delegate && m_delegate->respondsToCurrentlyWatchedTextFileWasRenamed())

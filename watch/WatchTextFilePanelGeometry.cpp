@@ -24,13 +24,15 @@ Frames layout(const QSizeF &panelSize, const Controls &controls)
     const double height = panelSize.height();
     Frames frames;
     frames.stopButton = centredAt(width / 2, controls.stopButton.height() / 2, controls.stopButton);
-    frames.closeButton = QRectF(width - controls.closeButton.width() + 2, height - controls.closeButton.height() + 3,
-                                controls.closeButton.width(), controls.closeButton.height());
+    frames.closeButton =
+        QRectF(width - controls.closeButton.width() + 2, height - controls.closeButton.height() + 3,
+               controls.closeButton.width(), controls.closeButton.height());
     frames.titleLabel = centredAt(width / 2, frames.closeButton.center().y() - 1, controls.titleLabel);
-    frames.horizontalLine =
-        QRectF(0, frames.titleLabel.y() - 2 * controls.horizontalLineHeight + 1, width, controls.horizontalLineHeight);
-    frames.activityIndicator = centredAt(controls.activityIndicator.center().x(), frames.closeButton.center().y() - 2,
-                                         controls.activityIndicator.size());
+    frames.horizontalLine = QRectF(0, frames.titleLabel.y() - 2 * controls.horizontalLineHeight + 1, width,
+                                   controls.horizontalLineHeight);
+    frames.activityIndicator =
+        centredAt(controls.activityIndicator.center().x(), frames.closeButton.center().y() - 2,
+                  controls.activityIndicator.size());
     frames.statisticsView = QRectF(0, frames.stopButton.y() + frames.stopButton.height() - 1, width,
                                    controls.statisticsViewHeight);
     for (QRectF *frame : {&frames.stopButton, &frames.closeButton, &frames.titleLabel, &frames.horizontalLine,

@@ -34,8 +34,9 @@ WatchTextFileViewController::WatchTextFileViewController(bool autoSyncActivityIn
                                                          const QString &tallierServiceName, QObject *parent)
     : QObject(parent), m_shouldAutosyncActivityIndicator(autoSyncActivityIndicator)
 {
-    m_tallierViewController =
-        tallierServiceName.isEmpty() ? new TallierViewController(this) : new TallierViewController(tallierServiceName, this);
+    m_tallierViewController = tallierServiceName.isEmpty()
+                                  ? new TallierViewController(this)
+                                  : new TallierViewController(tallierServiceName, this);
     // The visible figures stack from the top, so hidden ones leave no gap.
     m_tallierViewController->setLabelPositionPolicy(1);
 }

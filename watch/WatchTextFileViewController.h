@@ -29,7 +29,8 @@ public:
     // initWatchTextFileViewController without. The embedded statistics panel reaches the counting
     // service of that name.
     explicit WatchTextFileViewController(bool autoSyncActivityIndicator = false,
-                                         const QString &tallierServiceName = QString(), QObject *parent = nullptr);
+                                         const QString &tallierServiceName = QString(),
+                                         QObject *parent = nullptr);
     ~WatchTextFileViewController() override;
 
     // The panel's view, made at the first call. Owned by the widget it is placed in; the panel

@@ -40,7 +40,8 @@ bool QSMExtensionHost::loadExtension(const QString &path, QString *error)
     QObject *instance = m_loader.instance();
     m_extension = qobject_cast<QSMActionExtensionInterface *>(instance);
     if (!m_extension && error)
-        *error = instance ? QStringLiteral("%1 is not a Quillsum action extension.").arg(path) : m_loader.errorString();
+        *error = instance ? QStringLiteral("%1 is not a Quillsum action extension.").arg(path)
+                          : m_loader.errorString();
     return m_extension != nullptr;
 }
 
@@ -60,8 +61,9 @@ void QSMExtensionHost::presentExtensionForItem(const QSMExtensionItem &item, con
     view->setParent(m_popup);
     view->move(0, 0);
     m_viewController->setPreferredContentSizeObserver([this](const QSizeF &size) { resizePopup(size); });
-    resizePopup(m_viewController->preferredContentSize().isEmpty() ? QSizeF(view->size())
-                                                                    : m_viewController->preferredContentSize());
+    resizePopup(m_viewController->preferredContentSize().isEmpty()
+                    ? QSizeF(view->size())
+                    : m_viewController->preferredContentSize());
     m_popup->show();
     view->show();
     QTimer::singleShot(0, this, [this] {

@@ -16,7 +16,8 @@ namespace {
 QSMExtensionItem selectionItem()
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QMimeData *selection = clipboard->supportsSelection() ? clipboard->mimeData(QClipboard::Selection) : nullptr;
+    const QMimeData *selection =
+        clipboard->supportsSelection() ? clipboard->mimeData(QClipboard::Selection) : nullptr;
     if (selection && selection->hasHtml())
         return QSMExtensionItem(QSMExtensionText::fromHtml(selection->html()));
     if (selection && selection->hasText())
@@ -34,14 +35,14 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Inkhollow"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Shows the Quillsum figures of the selected text, of --text, or of standard input (-)."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Shows the Quillsum figures of the selected text, of --text, or of standard input (-)."));
     parser.addHelpOption();
     const QCommandLineOption textOption(QStringLiteral("text"), QStringLiteral("The text to count."),
                                         QStringLiteral("TEXT"));
-    const QCommandLineOption extensionOption(QStringLiteral("extension"),
-                                             QStringLiteral("The extension to load (default: the installed one)."),
-                                             QStringLiteral("FILE"), QSMExtensionHost::defaultExtensionPath());
+    const QCommandLineOption extensionOption(
+        QStringLiteral("extension"), QStringLiteral("The extension to load (default: the installed one)."),
+        QStringLiteral("FILE"), QSMExtensionHost::defaultExtensionPath());
     parser.addOption(textOption);
     parser.addOption(extensionOption);
     parser.addPositionalArgument(QStringLiteral("-"), QStringLiteral("Read the text from standard input."),
@@ -51,7 +52,8 @@ int main(int argc, char *argv[])
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1 || (positional.size() == 1 && positional.first() != QLatin1String("-")) ||
         (parser.isSet(textOption) && !positional.isEmpty())) {
-        std::fprintf(stderr, "Give the text with --text, or - for standard input, or neither for the selection.\n");
+        std::fprintf(stderr,
+                     "Give the text with --text, or - for standard input, or neither for the selection.\n");
         return 2;
     }
 

@@ -13,7 +13,8 @@ public:
 
     // The controller for a request, owned by the caller, with the context already set. The
     // context must outlive the controller.
-    virtual std::unique_ptr<QSMExtensionViewController> principalViewController(QSMExtensionContext *context) = 0;
+    virtual std::unique_ptr<QSMExtensionViewController>
+    principalViewController(QSMExtensionContext *context) = 0;
 };
 
 #define QSMActionExtensionInterface_iid "Inkhollow.Quillsum.ActionExtensionInterface/1.0"

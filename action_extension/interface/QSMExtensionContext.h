@@ -21,7 +21,8 @@ public:
     // Ends the request with the items for the host. The host dismisses the extension; the
     // completion handler, when given, runs afterwards with expired false. Only the first call
     // counts.
-    void completeRequestReturningItems(const QList<QSMExtensionItem> &items, CompletionHandler completionHandler);
+    void completeRequestReturningItems(const QList<QSMExtensionItem> &items,
+                                       CompletionHandler completionHandler);
     bool isCompleted() const { return m_completed; }
 
 Q_SIGNALS:

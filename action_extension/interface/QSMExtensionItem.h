@@ -13,8 +13,14 @@ public:
     {
     }
 
-    const std::optional<QTextDocumentFragment> &attributedContentText() const { return m_attributedContentText; }
-    void setAttributedContentText(const std::optional<QTextDocumentFragment> &text) { m_attributedContentText = text; }
+    const std::optional<QTextDocumentFragment> &attributedContentText() const
+    {
+        return m_attributedContentText;
+    }
+    void setAttributedContentText(const std::optional<QTextDocumentFragment> &text)
+    {
+        m_attributedContentText = text;
+    }
 
 private:
     std::optional<QTextDocumentFragment> m_attributedContentText;

@@ -29,7 +29,10 @@ public:
     QSizeF preferredContentSize() const { return m_preferredContentSize; }
     // Tells the observer when the size changes.
     void setPreferredContentSize(const QSizeF &size);
-    void setPreferredContentSizeObserver(PreferredContentSizeObserver observer) { m_observer = std::move(observer); }
+    void setPreferredContentSizeObserver(PreferredContentSizeObserver observer)
+    {
+        m_observer = std::move(observer);
+    }
 
 protected:
     QSMExtensionViewController() = default;

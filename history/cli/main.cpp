@@ -16,14 +16,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quillsum-history"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Words written per day and file, from the writing history."));
+    parser.setApplicationDescription(
+        QStringLiteral("Words written per day and file, from the writing history."));
     parser.addHelpOption();
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object a line."));
     const QCommandLineOption since(QStringLiteral("since"), QStringLiteral("First day to show."),
                                    QStringLiteral("YYYY-MM-DD"));
     parser.addOption(json);
     parser.addOption(since);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Only these files."), QStringLiteral("[FILE...]"));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Only these files."),
+                                 QStringLiteral("[FILE...]"));
     parser.process(app);
 
     QTextStream err(stderr);
@@ -31,7 +33,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(since)) {
         first = QDate::fromString(parser.value(since), Qt::ISODate);
         if (!first.isValid()) {
-            err << "quillsum-history: --since wants a date as YYYY-MM-DD, not \"" << parser.value(since) << "\"\n";
+            err << "quillsum-history: --since wants a date as YYYY-MM-DD, not \"" << parser.value(since)
+                << "\"\n";
             return 2;
         }
     }
@@ -49,7 +52,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    const auto rows = QSMHistoryReport::rows(QSMWritingDays::files(entries), first, parser.positionalArguments());
+    const auto rows =
+        QSMHistoryReport::rows(QSMWritingDays::files(entries), first, parser.positionalArguments());
     QTextStream out(stdout);
     out << (parser.isSet(json) ? QSMHistoryReport::jsonLines(rows) : QSMHistoryReport::table(rows));
     return 0;

@@ -22,8 +22,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -51,8 +51,7 @@ QString words(qint64 n)
 } // namespace
 
 QSMProgressWindowController::QSMProgressWindowController(QSMHistoryWriter *writer, QWidget *parent)
-    : QWidget(parent, Qt::Window)
-    , m_writer(writer)
+    : QWidget(parent, Qt::Window), m_writer(writer)
 {
     setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(tr("Progress"));
@@ -75,8 +74,9 @@ QSMProgressWindowController::QSMProgressWindowController(QSMHistoryWriter *write
             m_problemLabel->show();
         });
     }
-    connect(QSMDistributedNotificationCenter::defaultCenter(), &QSMDistributedNotificationCenter::preferencesChanged,
-            this, &QSMProgressWindowController::preferencesChanged);
+    connect(QSMDistributedNotificationCenter::defaultCenter(),
+            &QSMDistributedNotificationCenter::preferencesChanged, this,
+            &QSMProgressWindowController::preferencesChanged);
     preferencesChanged();
     apply(QSMProgressSummary::make({}, QDate::currentDate(), QLocale().firstDayOfWeek()));
 }
@@ -235,7 +235,8 @@ void QSMProgressWindowController::apply(const QSMProgressSummary &summary)
         values << qreal(summary.wordsPerDay[i]);
         top = std::max(top, summary.wordsPerDay[i]);
     }
-    const qint64 bottom = std::min<qint64>(0, *std::min_element(summary.wordsPerDay.cbegin(), summary.wordsPerDay.cend()));
+    const qint64 bottom =
+        std::min<qint64>(0, *std::min_element(summary.wordsPerDay.cbegin(), summary.wordsPerDay.cend()));
     m_bars->remove(0, m_bars->count());
     m_bars->append(values);
     m_daysAxis->setCategories(days);
@@ -282,8 +283,8 @@ void QSMProgressWindowController::clearHistoryAction()
     if (!m_writer)
         return;
     QMessageBox box(QMessageBox::Warning, tr("Clear the writing history?"),
-                    tr("Every count kept so far is removed. This cannot be undone."),
-                    QMessageBox::Cancel, this);
+                    tr("Every count kept so far is removed. This cannot be undone."), QMessageBox::Cancel,
+                    this);
     QPushButton *clear = box.addButton(tr("Clear History"), QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();

@@ -6,8 +6,7 @@ namespace {
 constexpr int Spokes = 12;
 }
 
-KPActivityIndicator::KPActivityIndicator(QWidget *parent)
-    : QWidget(parent)
+KPActivityIndicator::KPActivityIndicator(QWidget *parent) : QWidget(parent)
 {
     setAccessibleName(tr("Loading"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -10,8 +10,11 @@ void KPCoalescingEventSource::signal()
     if (m_pending)
         return;
     m_pending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_pending = false;
-        m_handler();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pending = false;
+            m_handler();
+        },
+        Qt::QueuedConnection);
 }

@@ -2,13 +2,15 @@
 
 #include <QPainter>
 
-KPNewsletterColorView::KPNewsletterColorView(QWidget *parent)
-    : QWidget(parent)
+KPNewsletterColorView::KPNewsletterColorView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QColor KPNewsletterColorView::backgroundColor() const { return m_backgroundColor; }
+QColor KPNewsletterColorView::backgroundColor() const
+{
+    return m_backgroundColor;
+}
 
 void KPNewsletterColorView::setBackgroundColor(const QColor &color)
 {
@@ -16,7 +18,10 @@ void KPNewsletterColorView::setBackgroundColor(const QColor &color)
     update();
 }
 
-qreal KPNewsletterColorView::alphaValue() const { return m_alphaValue; }
+qreal KPNewsletterColorView::alphaValue() const
+{
+    return m_alphaValue;
+}
 
 void KPNewsletterColorView::setAlphaValue(qreal alpha)
 {

@@ -25,7 +25,8 @@ inline QRectF webViewEdgeLineFrame(qreal webViewX, qreal webViewWidth, qreal con
 inline QRect topDown(const QRectF &bottomUp, qreal containerHeight)
 {
     return QRectF(bottomUp.x(), containerHeight - bottomUp.y() - bottomUp.height(), bottomUp.width(),
-                  bottomUp.height()).toRect();
+                  bottomUp.height())
+        .toRect();
 }
 
 } // namespace KPNewsletterWindowGeometry

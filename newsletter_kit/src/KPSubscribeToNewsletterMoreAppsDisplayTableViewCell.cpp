@@ -9,20 +9,22 @@ constexpr int Margin = 8;
 constexpr int IconSide = 58;
 } // namespace
 
-KPSubscribeToNewsletterMoreAppsDisplayTableViewCell::KPSubscribeToNewsletterMoreAppsDisplayTableViewCell(QObject *parent)
+KPSubscribeToNewsletterMoreAppsDisplayTableViewCell::KPSubscribeToNewsletterMoreAppsDisplayTableViewCell(
+    QObject *parent)
     : QStyledItemDelegate(parent)
 {
 }
 
-void KPSubscribeToNewsletterMoreAppsDisplayTableViewCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                                                 const QModelIndex &index) const
+void KPSubscribeToNewsletterMoreAppsDisplayTableViewCell::paint(QPainter *painter,
+                                                                const QStyleOptionViewItem &option,
+                                                                const QModelIndex &index) const
 {
     painter->save();
     const bool selected = option.state & QStyle::State_Selected;
     painter->fillRect(option.rect, selected ? QBrush(Qt::gray) : kpstn_windowBackgroundColor());
 
-    const QRect iconRect(option.rect.left() + Margin, option.rect.top() + (option.rect.height() - IconSide) / 2,
-                         IconSide, IconSide);
+    const QRect iconRect(option.rect.left() + Margin,
+                         option.rect.top() + (option.rect.height() - IconSide) / 2, IconSide, IconSide);
     const QPixmap icon = index.data(Qt::DecorationRole).value<QPixmap>();
     if (!icon.isNull()) {
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -40,7 +42,7 @@ void KPSubscribeToNewsletterMoreAppsDisplayTableViewCell::paint(QPainter *painte
 }
 
 QSize KPSubscribeToNewsletterMoreAppsDisplayTableViewCell::sizeHint(const QStyleOptionViewItem &option,
-                                                                     const QModelIndex &) const
+                                                                    const QModelIndex &) const
 {
     return QSize(option.rect.width(), RowHeight);
 }

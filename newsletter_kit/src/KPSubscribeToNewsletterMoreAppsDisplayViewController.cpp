@@ -51,7 +51,8 @@ public:
         case Qt::AccessibleTextRole:
             return app.appName();
         case Qt::DecorationRole:
-            return app.iconImageURL().isEmpty() ? QVariant() : QVariant(m_cache->loadThumbnailForURL(app.iconImageURL()));
+            return app.iconImageURL().isEmpty() ? QVariant()
+                                                : QVariant(m_cache->loadThumbnailForURL(app.iconImageURL()));
         default:
             return {};
         }
@@ -63,12 +64,11 @@ private:
 };
 
 KPSubscribeToNewsletterMoreAppsDisplayViewController::KPSubscribeToNewsletterMoreAppsDisplayViewController(
-    const QStringList &appIdentifiersToExclude, const QStringList &highPriorityAppIdentifiers, QWidget *parent)
-    : QWidget(parent),
-      m_tableView(new QListView(this)),
+    const QStringList &appIdentifiersToExclude, const QStringList &highPriorityAppIdentifiers,
+    QWidget *parent)
+    : QWidget(parent), m_tableView(new QListView(this)),
       m_thumbnailCache(new KPSubscribeToNewsletterMoreAppsThumbnailCache(this)),
-      m_activityIndicator(new KPActivityIndicator(this)),
-      m_appIdentifiersToExclude(appIdentifiersToExclude),
+      m_activityIndicator(new KPActivityIndicator(this)), m_appIdentifiersToExclude(appIdentifiersToExclude),
       m_highPriorityAppIdentifiers(highPriorityAppIdentifiers)
 {
     setAccessibleName(tr("More apps"));
@@ -96,15 +96,38 @@ KPSubscribeToNewsletterMoreAppsDisplayViewController::KPSubscribeToNewsletterMor
     fetchApps();
 }
 
-KPSubscribeToNewsletterMoreAppsDisplayViewController::~KPSubscribeToNewsletterMoreAppsDisplayViewController() = default;
+KPSubscribeToNewsletterMoreAppsDisplayViewController::
+    ~KPSubscribeToNewsletterMoreAppsDisplayViewController() = default;
 
-QListView *KPSubscribeToNewsletterMoreAppsDisplayViewController::tableView() const { return m_tableView; }
-QList<KPAppInfoObject> KPSubscribeToNewsletterMoreAppsDisplayViewController::apps() const { return m_model->apps(); }
-KPSubscribeToNewsletterMoreAppsThumbnailCache *KPSubscribeToNewsletterMoreAppsDisplayViewController::thumbnailCache() const { return m_thumbnailCache; }
-QStringList KPSubscribeToNewsletterMoreAppsDisplayViewController::appIdentifiersToExclude() const { return m_appIdentifiersToExclude; }
-QStringList KPSubscribeToNewsletterMoreAppsDisplayViewController::highPriorityAppIdentifiers() const { return m_highPriorityAppIdentifiers; }
-QWidget *KPSubscribeToNewsletterMoreAppsDisplayViewController::activityIndicator() const { return m_activityIndicator; }
-bool KPSubscribeToNewsletterMoreAppsDisplayViewController::isFetching() const { return m_activityIndicator->isAnimating(); }
+QListView *KPSubscribeToNewsletterMoreAppsDisplayViewController::tableView() const
+{
+    return m_tableView;
+}
+QList<KPAppInfoObject> KPSubscribeToNewsletterMoreAppsDisplayViewController::apps() const
+{
+    return m_model->apps();
+}
+KPSubscribeToNewsletterMoreAppsThumbnailCache *
+KPSubscribeToNewsletterMoreAppsDisplayViewController::thumbnailCache() const
+{
+    return m_thumbnailCache;
+}
+QStringList KPSubscribeToNewsletterMoreAppsDisplayViewController::appIdentifiersToExclude() const
+{
+    return m_appIdentifiersToExclude;
+}
+QStringList KPSubscribeToNewsletterMoreAppsDisplayViewController::highPriorityAppIdentifiers() const
+{
+    return m_highPriorityAppIdentifiers;
+}
+QWidget *KPSubscribeToNewsletterMoreAppsDisplayViewController::activityIndicator() const
+{
+    return m_activityIndicator;
+}
+bool KPSubscribeToNewsletterMoreAppsDisplayViewController::isFetching() const
+{
+    return m_activityIndicator->isAnimating();
+}
 
 void KPSubscribeToNewsletterMoreAppsDisplayViewController::fetchApps()
 {
@@ -112,15 +135,17 @@ void KPSubscribeToNewsletterMoreAppsDisplayViewController::fetchApps()
     m_activityIndicator->startAnimation();
     auto *fetcher = new KPSubscribeToNewsletterMoreAppsFetcher(this);
     QPointer<KPSubscribeToNewsletterMoreAppsDisplayViewController> self(this);
-    fetcher->fetchAppsWithCompletionBlock([self](const std::optional<QList<KPAppInfoObject>> &apps, const QString &) {
-        // Without an answer the pane keeps waiting, its indicator spinning.
-        if (!self || !apps)
-            return;
-        self->m_model->setApps(orderedApps(*apps, self->m_appIdentifiersToExclude, self->m_highPriorityAppIdentifiers));
-        self->m_activityIndicator->stopAnimation();
-        self->m_activityIndicator->hide();
-        emit self->appsListed();
-    });
+    fetcher->fetchAppsWithCompletionBlock(
+        [self](const std::optional<QList<KPAppInfoObject>> &apps, const QString &) {
+            // Without an answer the pane keeps waiting, its indicator spinning.
+            if (!self || !apps)
+                return;
+            self->m_model->setApps(
+                orderedApps(*apps, self->m_appIdentifiersToExclude, self->m_highPriorityAppIdentifiers));
+            self->m_activityIndicator->stopAnimation();
+            self->m_activityIndicator->hide();
+            emit self->appsListed();
+        });
 }
 
 QList<KPAppInfoObject> KPSubscribeToNewsletterMoreAppsDisplayViewController::orderedApps(
@@ -152,7 +177,8 @@ void KPSubscribeToNewsletterMoreAppsDisplayViewController::thumbnailCache(
     m_model->reloadAll();
 }
 
-void KPSubscribeToNewsletterMoreAppsDisplayViewController::tableViewSelectionDidChange(const QItemSelection &selected)
+void KPSubscribeToNewsletterMoreAppsDisplayViewController::tableViewSelectionDidChange(
+    const QItemSelection &selected)
 {
     if (selected.indexes().isEmpty())
         return;

@@ -19,7 +19,8 @@ KPSubscribeToNewsletterMoreAppsFetcher::KPSubscribeToNewsletterMoreAppsFetcher(Q
 
 KPSubscribeToNewsletterMoreAppsFetcher::~KPSubscribeToNewsletterMoreAppsFetcher() = default;
 
-KPSubscribeToNewsletterMoreAppsFetcher::CompletionBlock KPSubscribeToNewsletterMoreAppsFetcher::completionBlock() const
+KPSubscribeToNewsletterMoreAppsFetcher::CompletionBlock
+KPSubscribeToNewsletterMoreAppsFetcher::completionBlock() const
 {
     return m_completionBlock;
 }
@@ -31,8 +32,8 @@ void KPSubscribeToNewsletterMoreAppsFetcher::setCompletionBlock(const Completion
 
 QUrl KPSubscribeToNewsletterMoreAppsFetcher::lookupURL()
 {
-    const QString address = KPSubscribeToNewsletterKitSettings::storeLookupEndpoint().toString()
-                          + QStringLiteral("?at=%1&id=%2&entity=software&country=US")
+    const QString address = KPSubscribeToNewsletterKitSettings::storeLookupEndpoint().toString() +
+                            QStringLiteral("?at=%1&id=%2&entity=software&country=US")
                                 .arg(KPSubscribeToNewsletterKitSettings::storeAffiliateToken(),
                                      KPSubscribeToNewsletterKitSettings::storeDeveloperIdentifier());
     return QUrl(address, QUrl::TolerantMode);
@@ -45,8 +46,8 @@ QList<KPAppInfoObject> KPSubscribeToNewsletterMoreAppsFetcher::appsFromLookupAns
     const QJsonArray records = results.toArray();
     for (const QJsonValue &value : records) {
         const QJsonObject record = value.toObject();
-        if (record.value(QLatin1String("wrapperType")).toString() == QLatin1String("software")
-            && record.value(QLatin1String("kind")).toString() == QLatin1String("mac-software"))
+        if (record.value(QLatin1String("wrapperType")).toString() == QLatin1String("software") &&
+            record.value(QLatin1String("kind")).toString() == QLatin1String("mac-software"))
             apps.append(KPAppInfoObject(record));
     }
     return apps;
@@ -58,7 +59,8 @@ void KPSubscribeToNewsletterMoreAppsFetcher::fetchAppsWithCompletionBlock(const 
     const QUrl url = lookupURL();
     if (!KPSubscribeToNewsletterKitSettings::isPermittedURL(url)) {
         const QString error = tr("The store address %1 is not a secure address.").arg(url.toDisplayString());
-        QMetaObject::invokeMethod(this, [this, error] { finish(std::nullopt, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, error] { finish(std::nullopt, error); }, Qt::QueuedConnection);
         return;
     }
     auto *network = new QNetworkAccessManager(this);
@@ -85,19 +87,18 @@ void KPSubscribeToNewsletterMoreAppsFetcher::replyFinished(QNetworkReply *reply)
     // Transport and proxy failures mean no answer; an HTTP error status still brings a body,
     // which is read like any other answer.
     const QNetworkReply::NetworkError error = reply->error();
-    const bool noAnswer = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-                          && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull();
+    const bool noAnswer = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) &&
+                          reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull();
     if (noAnswer) {
         qCWarning(lcMoreAppsFetcher) << "Store lookup failed:" << reply->errorString();
         finish(std::nullopt, reply->errorString());
         return;
     }
     auto *watcher = new QFutureWatcher<QList<KPAppInfoObject>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        finish(watcher->result(), QString());
-    });
-    watcher->setFuture(QtConcurrent::run(&KPSubscribeToNewsletterMoreAppsFetcher::appsFromLookupAnswer,
-                                         reply->readAll()));
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher] { finish(watcher->result(), QString()); });
+    watcher->setFuture(
+        QtConcurrent::run(&KPSubscribeToNewsletterMoreAppsFetcher::appsFromLookupAnswer, reply->readAll()));
 }
 
 void KPSubscribeToNewsletterMoreAppsFetcher::finish(const std::optional<QList<KPAppInfoObject>> &apps,

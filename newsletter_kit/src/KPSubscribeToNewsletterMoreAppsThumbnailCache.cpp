@@ -18,8 +18,10 @@
 class KPSubscribeToNewsletterMoreAppsThumbnailCachePrivate
 {
 public:
-    QPixmap placeholderImage{QStringLiteral(":/KPSubscribeToNewsletterKit/images/KPMoreAppsThumbnailPlaceholderImage.png")};
-    QCache<QString, QPixmap> thumbnailCache{KPSubscribeToNewsletterMoreAppsThumbnailCache::MaximumCachedThumbnails};
+    QPixmap placeholderImage{
+        QStringLiteral(":/KPSubscribeToNewsletterKit/images/KPMoreAppsThumbnailPlaceholderImage.png")};
+    QCache<QString, QPixmap> thumbnailCache{
+        KPSubscribeToNewsletterMoreAppsThumbnailCache::MaximumCachedThumbnails};
     QSet<QString> cleanURLStrings;
     QList<QUrl> pendingThumbnailURLs;
     QList<QUrl> urlsNeedingReload;
@@ -79,13 +81,34 @@ KPSubscribeToNewsletterMoreAppsThumbnailCache::~KPSubscribeToNewsletterMoreAppsT
     d->loaderQueue.waitForDone();
 }
 
-QPixmap KPSubscribeToNewsletterMoreAppsThumbnailCache::placeholderImage() const { return d->placeholderImage; }
-QSizeF KPSubscribeToNewsletterMoreAppsThumbnailCache::thumbnailSize() const { return d->thumbnailSize; }
-void KPSubscribeToNewsletterMoreAppsThumbnailCache::registerThumbnailSize(const QSizeF &size) { d->thumbnailSize = size; }
-QObject *KPSubscribeToNewsletterMoreAppsThumbnailCache::delegate() const { return d->delegate; }
-void KPSubscribeToNewsletterMoreAppsThumbnailCache::setDelegate(QObject *delegate) { d->delegate = delegate; }
-QList<QUrl> KPSubscribeToNewsletterMoreAppsThumbnailCache::pendingThumbnailURLs() const { return d->pendingThumbnailURLs; }
-quint64 KPSubscribeToNewsletterMoreAppsThumbnailCache::runningDocumentIDCount() const { return d->runningDocumentIDCount; }
+QPixmap KPSubscribeToNewsletterMoreAppsThumbnailCache::placeholderImage() const
+{
+    return d->placeholderImage;
+}
+QSizeF KPSubscribeToNewsletterMoreAppsThumbnailCache::thumbnailSize() const
+{
+    return d->thumbnailSize;
+}
+void KPSubscribeToNewsletterMoreAppsThumbnailCache::registerThumbnailSize(const QSizeF &size)
+{
+    d->thumbnailSize = size;
+}
+QObject *KPSubscribeToNewsletterMoreAppsThumbnailCache::delegate() const
+{
+    return d->delegate;
+}
+void KPSubscribeToNewsletterMoreAppsThumbnailCache::setDelegate(QObject *delegate)
+{
+    d->delegate = delegate;
+}
+QList<QUrl> KPSubscribeToNewsletterMoreAppsThumbnailCache::pendingThumbnailURLs() const
+{
+    return d->pendingThumbnailURLs;
+}
+quint64 KPSubscribeToNewsletterMoreAppsThumbnailCache::runningDocumentIDCount() const
+{
+    return d->runningDocumentIDCount;
+}
 
 QPixmap KPSubscribeToNewsletterMoreAppsThumbnailCache::loadThumbnailForURL(const QUrl &url)
 {
@@ -113,8 +136,8 @@ void KPSubscribeToNewsletterMoreAppsThumbnailCache::scheduleThumbnailLoading()
 {
     // Loads in progress stay at the front of the pending list, so the URL at the running count is
     // the oldest one not yet started.
-    while (d->runningDocumentIDCount < quint64(MaximumConcurrentLoads)
-           && d->runningDocumentIDCount < quint64(d->pendingThumbnailURLs.size())) {
+    while (d->runningDocumentIDCount < quint64(MaximumConcurrentLoads) &&
+           d->runningDocumentIDCount < quint64(d->pendingThumbnailURLs.size())) {
         const QUrl url = d->pendingThumbnailURLs.at(qsizetype(d->runningDocumentIDCount));
         ++d->runningDocumentIDCount;
         loadThumbnailInBackgroundForURL(url);
@@ -127,8 +150,8 @@ void KPSubscribeToNewsletterMoreAppsThumbnailCache::loadThumbnailInBackgroundFor
     const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
     const QSize pixelSize = (d->thumbnailSize * scale).toSize();
     if (!KPSubscribeToNewsletterKitSettings::isPermittedURL(url)) {
-        QMetaObject::invokeMethod(this, [this, url, scale] { finishLoading(url, QImage(), scale); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, url, scale] { finishLoading(url, QImage(), scale); }, Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(url);
@@ -147,13 +170,15 @@ void KPSubscribeToNewsletterMoreAppsThumbnailCache::loadThumbnailInBackgroundFor
         const QByteArray bytes = reply->readAll();
         d->loaderQueue.start([this, bytes, url, pixelSize, scale] {
             const QImage thumbnail = thumbnailFromIcon(bytes, pixelSize);
-            QMetaObject::invokeMethod(this, [this, url, thumbnail, scale] { finishLoading(url, thumbnail, scale); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, url, thumbnail, scale] { finishLoading(url, thumbnail, scale); },
+                Qt::QueuedConnection);
         });
     });
 }
 
-void KPSubscribeToNewsletterMoreAppsThumbnailCache::finishLoading(const QUrl &url, const QImage &thumbnail, qreal scale)
+void KPSubscribeToNewsletterMoreAppsThumbnailCache::finishLoading(const QUrl &url, const QImage &thumbnail,
+                                                                  qreal scale)
 {
     d->pendingThumbnailURLs.removeOne(url);
     --d->runningDocumentIDCount;
@@ -174,6 +199,7 @@ void KPSubscribeToNewsletterMoreAppsThumbnailCache::flush()
     if (d->urlsNeedingReload.isEmpty())
         return;
     const QList<QUrl> urls = std::exchange(d->urlsNeedingReload, {});
-    if (auto *delegate = qobject_cast<KPSubscribeToNewsletterMoreAppsThumbnailCacheDelegate *>(d->delegate.data()))
+    if (auto *delegate =
+            qobject_cast<KPSubscribeToNewsletterMoreAppsThumbnailCacheDelegate *>(d->delegate.data()))
         delegate->thumbnailCache(this, urls);
 }

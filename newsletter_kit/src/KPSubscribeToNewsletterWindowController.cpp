@@ -68,9 +68,9 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
         if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-            QMetaObject::invokeMethod(m_controller, [controller = m_controller] {
-                controller->webViewResourceDidFinishLoading();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                m_controller, [controller = m_controller] { controller->webViewResourceDidFinishLoading(); },
+                Qt::QueuedConnection);
     }
 
 private:
@@ -96,8 +96,8 @@ public:
     KPSubscribeToNewsletterRequestWatcher *requestWatcher = nullptr;
 };
 
-KPSubscribeToNewsletterWindowController::KPSubscribeToNewsletterWindowController(const QStringList &appIdentifiersToExclude,
-                                                                                 QObject *parent)
+KPSubscribeToNewsletterWindowController::KPSubscribeToNewsletterWindowController(
+    const QStringList &appIdentifiersToExclude, QObject *parent)
     : QObject(parent), d(std::make_unique<KPSubscribeToNewsletterWindowControllerPrivate>())
 {
     QStringList identifiers = KPSubscribeToNewsletterKitSettings::alwaysExcludedAppIdentifiers();
@@ -128,7 +128,10 @@ QWidget *KPSubscribeToNewsletterWindowController::window()
     return d->window.get();
 }
 
-bool KPSubscribeToNewsletterWindowController::isWindowLoaded() const { return d->window != nullptr; }
+bool KPSubscribeToNewsletterWindowController::isWindowLoaded() const
+{
+    return d->window != nullptr;
+}
 
 void KPSubscribeToNewsletterWindowController::showWindow()
 {
@@ -144,24 +147,62 @@ void KPSubscribeToNewsletterWindowController::close()
         d->window->close();
 }
 
-QWebEngineView *KPSubscribeToNewsletterWindowController::webView() const { return d->webView; }
-bool KPSubscribeToNewsletterWindowController::didLoadMainFrame() const { return d->didLoadMainFrame; }
-bool KPSubscribeToNewsletterWindowController::didSubscribe() const { return d->didSubscribe; }
-KPNewsletterColorView *KPSubscribeToNewsletterWindowController::titleBarLine() const { return d->titleBarLine; }
-KPNewsletterColorView *KPSubscribeToNewsletterWindowController::lineBeneathLogo() const { return d->lineBeneathLogo; }
-KPNewsletterColorView *KPSubscribeToNewsletterWindowController::webViewEdgeLine() const { return d->webViewEdgeLine; }
-QSplitter *KPSubscribeToNewsletterWindowController::splitView() const { return d->splitView; }
-KPSubscribeToNewsletterMoreAppsDisplayViewController *KPSubscribeToNewsletterWindowController::moreAppsTableViewController() const
+QWebEngineView *KPSubscribeToNewsletterWindowController::webView() const
+{
+    return d->webView;
+}
+bool KPSubscribeToNewsletterWindowController::didLoadMainFrame() const
+{
+    return d->didLoadMainFrame;
+}
+bool KPSubscribeToNewsletterWindowController::didSubscribe() const
+{
+    return d->didSubscribe;
+}
+KPNewsletterColorView *KPSubscribeToNewsletterWindowController::titleBarLine() const
+{
+    return d->titleBarLine;
+}
+KPNewsletterColorView *KPSubscribeToNewsletterWindowController::lineBeneathLogo() const
+{
+    return d->lineBeneathLogo;
+}
+KPNewsletterColorView *KPSubscribeToNewsletterWindowController::webViewEdgeLine() const
+{
+    return d->webViewEdgeLine;
+}
+QSplitter *KPSubscribeToNewsletterWindowController::splitView() const
+{
+    return d->splitView;
+}
+KPSubscribeToNewsletterMoreAppsDisplayViewController *
+KPSubscribeToNewsletterWindowController::moreAppsTableViewController() const
 {
     return d->moreAppsTableViewController;
 }
-QWidget *KPSubscribeToNewsletterWindowController::activityIndicator() const { return d->activityIndicator; }
-QStringList KPSubscribeToNewsletterWindowController::appIdentifiersToExclude() const { return d->appIdentifiersToExclude; }
-QLabel *KPSubscribeToNewsletterWindowController::titleLabel() const { return d->titleLabel; }
-QObject *KPSubscribeToNewsletterWindowController::delegate() const { return d->delegate; }
-void KPSubscribeToNewsletterWindowController::setDelegate(QObject *delegate) { d->delegate = delegate; }
+QWidget *KPSubscribeToNewsletterWindowController::activityIndicator() const
+{
+    return d->activityIndicator;
+}
+QStringList KPSubscribeToNewsletterWindowController::appIdentifiersToExclude() const
+{
+    return d->appIdentifiersToExclude;
+}
+QLabel *KPSubscribeToNewsletterWindowController::titleLabel() const
+{
+    return d->titleLabel;
+}
+QObject *KPSubscribeToNewsletterWindowController::delegate() const
+{
+    return d->delegate;
+}
+void KPSubscribeToNewsletterWindowController::setDelegate(QObject *delegate)
+{
+    d->delegate = delegate;
+}
 
-KPSubscribeToNewsletterWindowControllerDelegate *KPSubscribeToNewsletterWindowController::windowDelegate() const
+KPSubscribeToNewsletterWindowControllerDelegate *
+KPSubscribeToNewsletterWindowController::windowDelegate() const
 {
     return qobject_cast<KPSubscribeToNewsletterWindowControllerDelegate *>(d->delegate.data());
 }
@@ -185,8 +226,8 @@ void KPSubscribeToNewsletterWindowController::windowDidLoad()
     heading.setPointSize(26);
     d->titleLabel->setFont(heading);
     d->titleLabel->setStyleSheet(QStringLiteral("color: #2e2e2e;"));
-    if (QFontDatabase::families().contains(QStringLiteral("Open Sans"))
-        && QFontDatabase::styles(QStringLiteral("Open Sans")).contains(QStringLiteral("Light")))
+    if (QFontDatabase::families().contains(QStringLiteral("Open Sans")) &&
+        QFontDatabase::styles(QStringLiteral("Open Sans")).contains(QStringLiteral("Light")))
         d->titleLabel->setFont(QFontDatabase::font(QStringLiteral("Open Sans"), QStringLiteral("Light"), 48));
     d->lineBeneathLogo = new KPNewsletterColorView(window);
     d->lineBeneathLogo->setBackgroundColor(Qt::black);
@@ -227,15 +268,17 @@ void KPSubscribeToNewsletterWindowController::windowDidLoad()
     // The featured programs the caller does not exclude, then the list in the last pane, one
     // point below its top.
     QStringList featured = KPSubscribeToNewsletterKitSettings::featuredAppIdentifiers();
-    featured.removeIf([this](const QString &identifier) { return d->appIdentifiersToExclude.contains(identifier); });
-    d->moreAppsTableViewController =
-        new KPSubscribeToNewsletterMoreAppsDisplayViewController(d->appIdentifiersToExclude, featured, listPane);
+    featured.removeIf(
+        [this](const QString &identifier) { return d->appIdentifiersToExclude.contains(identifier); });
+    d->moreAppsTableViewController = new KPSubscribeToNewsletterMoreAppsDisplayViewController(
+        d->appIdentifiersToExclude, featured, listPane);
     auto *listLayout = new QVBoxLayout(listPane);
     listLayout->setContentsMargins(0, 1, 0, 0);
     listLayout->addWidget(d->moreAppsTableViewController);
 
     QWebEnginePage *page = d->webView->page();
-    connect(page, &QWebEnginePage::loadingChanged, this, &KPSubscribeToNewsletterWindowController::webViewLoadingChanged);
+    connect(page, &QWebEnginePage::loadingChanged, this,
+            &KPSubscribeToNewsletterWindowController::webViewLoadingChanged);
     d->requestWatcher = new KPSubscribeToNewsletterRequestWatcher(this);
     page->setUrlRequestInterceptor(d->requestWatcher);
     page->setBackgroundColor(Qt::transparent);
@@ -252,19 +295,22 @@ void KPSubscribeToNewsletterWindowController::windowDidLoad()
     noScrolling.setName(QStringLiteral("KPNoScrolling"));
     noScrolling.setInjectionPoint(QWebEngineScript::DocumentReady);
     noScrolling.setWorldId(QWebEngineScript::ApplicationWorld);
-    noScrolling.setSourceCode(QStringLiteral(
-        "document.documentElement.style.overflow = 'hidden';"
-        "if (document.body) document.body.style.overflow = 'hidden';"));
+    noScrolling.setSourceCode(QStringLiteral("document.documentElement.style.overflow = 'hidden';"
+                                             "if (document.body) document.body.style.overflow = 'hidden';"));
     page->scripts().insert(noScrolling);
 
     const QUrl signUpPage = KPSubscribeToNewsletterKitSettings::signUpPageURL();
     if (KPSubscribeToNewsletterKitSettings::isPermittedURL(signUpPage)) {
         d->webView->load(signUpPage);
     } else {
-        qCWarning(lcNewsletterWindow) << "Not loading the sign-up page from an insecure address" << signUpPage;
-        QMetaObject::invokeMethod(this, [this] {
-            webViewDidFailProvisionalLoadWithError(tr("The newsletter page is not at a secure address."));
-        }, Qt::QueuedConnection);
+        qCWarning(lcNewsletterWindow)
+            << "Not loading the sign-up page from an insecure address" << signUpPage;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                webViewDidFailProvisionalLoadWithError(tr("The newsletter page is not at a secure address."));
+            },
+            Qt::QueuedConnection);
     }
 
     d->lineBeneathLogo->setAlphaValue(0.4);
@@ -321,8 +367,8 @@ void KPSubscribeToNewsletterWindowController::webViewLoadingChanged(const QWebEn
             break;
         // An HTTP error status or an internal failure comes after the page had begun to load;
         // failures to reach the server come before any of it loaded.
-        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
-            || info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain)
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+            info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain)
             webViewDidFailLoadWithError(info.errorString());
         else
             webViewDidFailProvisionalLoadWithError(info.errorString());
@@ -347,19 +393,23 @@ void KPSubscribeToNewsletterWindowController::webViewResourceDidFinishLoading()
 void KPSubscribeToNewsletterWindowController::webViewDidFailLoadWithError(const QString &error)
 {
     // Shown after the web view's own callback has returned: the alert runs its own event loop.
-    QMetaObject::invokeMethod(this, [this, error] { presentError(error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, error] { presentError(error); }, Qt::QueuedConnection);
 }
 
 void KPSubscribeToNewsletterWindowController::webViewDidFailProvisionalLoadWithError(const QString &error)
 {
     QPointer<KPSubscribeToNewsletterWindowController> self(this);
-    QMetaObject::invokeMethod(this, [self, error] {
-        self->presentError(error);
-        if (!self)
-            return;
-        if (auto *delegate = self->windowDelegate())
-            delegate->subscribeToNewsletterWindowControllerDidFailToConnectToServer(self);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self, error] {
+            self->presentError(error);
+            if (!self)
+                return;
+            if (auto *delegate = self->windowDelegate())
+                delegate->subscribeToNewsletterWindowControllerDidFailToConnectToServer(self);
+        },
+        Qt::QueuedConnection);
 }
 
 void KPSubscribeToNewsletterWindowController::presentError(const QString &error)

@@ -10,8 +10,8 @@ QList<QVariant> argumentsFromStats(const QSMTallierStats &stats)
     arguments.reserve(8);
     for (const quint64 figure :
          {stats.numberOfWords, stats.numberOfCharacters, stats.numberOfCharactersIncludingWhitespace,
-          stats.numberOfSentences, stats.numberOfLines, stats.numberOfHardLineBreaks, stats.numberOfParagraphs,
-          stats.numberOfIndentedParagraphs})
+          stats.numberOfSentences, stats.numberOfLines, stats.numberOfHardLineBreaks,
+          stats.numberOfParagraphs, stats.numberOfIndentedParagraphs})
         arguments.append(QVariant::fromValue<qulonglong>(figure));
     return arguments;
 }

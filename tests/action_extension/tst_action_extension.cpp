@@ -80,7 +80,9 @@ private Q_SLOTS:
     {
         QVERIFY(!Preferences::sharedUserDefaults().contains(QLatin1String(Preferences::HasAppBeenOpenedKey)));
         ActionViewController controller;
-        QVERIFY(Preferences::sharedUserDefaults().value(QLatin1String(Preferences::HasAppBeenOpenedKey)).toBool());
+        QVERIFY(Preferences::sharedUserDefaults()
+                    .value(QLatin1String(Preferences::HasAppBeenOpenedKey))
+                    .toBool());
         QCOMPARE(ActionViewController::nibName(), QStringLiteral("ActionViewController"));
     }
 
@@ -159,12 +161,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<QSMExtensionItem>>("items");
         QTest::addColumn<QString>("words");
-        QTest::newRow("plain text") << QList<QSMExtensionItem>{textItem(QStringLiteral("three small words"))} << "\u2022Words: 3";
+        QTest::newRow("plain text") << QList<QSMExtensionItem>{textItem(QStringLiteral("three small words"))}
+                                    << "\u2022Words: 3";
         QTest::newRow("rich text") << QList<QSMExtensionItem>{QSMExtensionItem(QSMExtensionText::fromHtml(
                                           QStringLiteral("<p>One <b>two</b></p><p>three four</p>")))}
                                    << "\u2022Words: 4";
         QTest::newRow("only the first item counts")
-            << QList<QSMExtensionItem>{textItem(QStringLiteral("one")), textItem(QStringLiteral("two more"))} << "\u2022Words: 1";
+            << QList<QSMExtensionItem>{textItem(QStringLiteral("one")), textItem(QStringLiteral("two more"))}
+            << "\u2022Words: 1";
         QTest::newRow("no item") << QList<QSMExtensionItem>{} << "\u2022Words: 0";
         QTest::newRow("item without text") << QList<QSMExtensionItem>{QSMExtensionItem()} << "\u2022Words: 0";
     }
@@ -194,7 +198,8 @@ private Q_SLOTS:
         QVERIFY(widgets.size() >= 12);
         for (const QWidget *widget : widgets) {
             const auto *label = qobject_cast<const QLabel *>(widget);
-            const QString name = widget->accessibleName().isEmpty() && label ? label->text() : widget->accessibleName();
+            const QString name =
+                widget->accessibleName().isEmpty() && label ? label->text() : widget->accessibleName();
             QVERIFY2(!name.isEmpty(), widget->metaObject()->className());
         }
     }

@@ -1,7 +1,7 @@
-#include "QSMConfig.h"
 #include "LocalHttpServer.h"
 #include "QSMAppTestSupport.h"
 #include "QSMApplicationExtension.h"
+#include "QSMConfig.h"
 
 #include <KPSubscribeToNewsletterKit/KPSubscribeToNewsletterKit.h>
 
@@ -59,7 +59,8 @@ void HelpMenuTest::productPageOpensOnlyFromASecureAddress()
     qputenv("QSM_PRODUCT_URL", "http://inkhollow.example/quillsum/");
     extension.helpMenuItemAction();
 
-    QCOMPARE(recorder.opened, (QList<QUrl>{QUrl(QStringLiteral(QSM_PRODUCT_URL)), QUrl("http://127.0.0.1:9/quillsum/")}));
+    QCOMPARE(recorder.opened,
+             (QList<QUrl>{QUrl(QStringLiteral(QSM_PRODUCT_URL)), QUrl("http://127.0.0.1:9/quillsum/")}));
     QCOMPARE(recorder.opened.first().scheme(), QStringLiteral("https"));
     for (const char *scheme : {"https", "http"})
         QDesktopServices::unsetUrlHandler(scheme);
@@ -70,7 +71,8 @@ void HelpMenuTest::newsletterWindowIsKeptUntilItCloses()
     QSMApplicationExtension extension;
     QVERIFY(!extension.subscribeToNewsletterWindowController());
     extension.showSubscribeToNewsletterWindow();
-    QPointer<KPSubscribeToNewsletterWindowController> first = extension.subscribeToNewsletterWindowController();
+    QPointer<KPSubscribeToNewsletterWindowController> first =
+        extension.subscribeToNewsletterWindowController();
     QVERIFY(first);
     QCOMPARE(first->delegate(), &extension);
     QVERIFY(first->appIdentifiersToExclude().contains("555000555"));
@@ -98,13 +100,16 @@ void HelpMenuTest::unreachableNewsletterPageShowsNoNetworkConnection()
     QSMApplicationExtension extension;
     QSMAppTestSupport::MessageBoxCatcher alerts;
     extension.showSubscribeToNewsletterWindow();
-    QPointer<KPSubscribeToNewsletterWindowController> controller = extension.subscribeToNewsletterWindowController();
+    QPointer<KPSubscribeToNewsletterWindowController> controller =
+        extension.subscribeToNewsletterWindowController();
     QPointer<QWidget> window = controller->window();
     QTRY_VERIFY_WITH_TIMEOUT(alerts.texts.contains("No Network Connection"), 30000);
     QCOMPARE(alerts.texts.size(), 2); // the page's error, then the program's alert
     QCOMPARE(alerts.texts.last(), QStringLiteral("No Network Connection"));
-    QCOMPARE(alerts.informativeTexts.last(),
-             QStringLiteral("Failed to connect to the server. Please check your network connection and try again later."));
+    QCOMPARE(
+        alerts.informativeTexts.last(),
+        QStringLiteral(
+            "Failed to connect to the server. Please check your network connection and try again later."));
     QVERIFY(!extension.subscribeToNewsletterWindowController());
     QVERIFY(!window || !window->isVisible());
     QTRY_VERIFY(!controller);

@@ -17,9 +17,9 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -60,9 +60,10 @@ using ShownFigures = QList<QPair<QString, quint64>>;
 QStringList unnamedControls(QWidget *root)
 {
     static const QList<QAccessible::Role> namedRoles = {
-        QAccessible::PushButton, QAccessible::ButtonMenu, QAccessible::CheckBox,   QAccessible::RadioButton,
-        QAccessible::ComboBox,   QAccessible::StaticText, QAccessible::EditableText, QAccessible::ProgressBar,
-        QAccessible::Graphic,    QAccessible::PageTabList, QAccessible::Table,      QAccessible::List};
+        QAccessible::PushButton,   QAccessible::ButtonMenu,  QAccessible::CheckBox,
+        QAccessible::RadioButton,  QAccessible::ComboBox,    QAccessible::StaticText,
+        QAccessible::EditableText, QAccessible::ProgressBar, QAccessible::Graphic,
+        QAccessible::PageTabList,  QAccessible::Table,       QAccessible::List};
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
     QStringList unnamed;
@@ -72,11 +73,11 @@ QStringList unnamedControls(QWidget *root)
         QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
         if (!interface)
             continue;
-        const bool control = namedRoles.contains(interface->role()) ||
-                             qobject_cast<QSMView *>(widget) || qobject_cast<QSMSegmentedControl *>(widget);
+        const bool control = namedRoles.contains(interface->role()) || qobject_cast<QSMView *>(widget) ||
+                             qobject_cast<QSMSegmentedControl *>(widget);
         if (control && interface->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed.append(QStringLiteral("%1 (%2)").arg(widget->objectName(),
-                                                         QString::fromLatin1(widget->metaObject()->className())));
+            unnamed.append(QStringLiteral("%1 (%2)").arg(
+                widget->objectName(), QString::fromLatin1(widget->metaObject()->className())));
     }
     return unnamed;
 }
@@ -307,7 +308,8 @@ void TestMainAppViewController::unsupportedDocumentShowsTheAlert()
     QCOMPARE(alerts.informativeTexts,
              QStringList{QStringLiteral("You dragged in a file type that is not supported.")});
     // Wide enough that the message and its explanation stay on one line each.
-    QVERIFY2(alerts.widths.first() >= QSMAlert::MinimumWidth, qPrintable(QString::number(alerts.widths.first())));
+    QVERIFY2(alerts.widths.first() >= QSMAlert::MinimumWidth,
+             qPrintable(QString::number(alerts.widths.first())));
     QTRY_VERIFY(!m_controller->progressWindow()->isVisible());
     QVERIFY(m_controller->chooseTextFilesButton()->isVisible());
     QVERIFY(!m_controller->saveStatsOfDraggedInFileButton()->isVisible());
@@ -463,7 +465,8 @@ void TestMainAppViewController::documentsHandedOverDuringACountWaitTheirTurn()
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 30000);
     QCOMPARE(shown, (ShownFigures{{QStringLiteral("notes.txt"), 11}, {QStringLiteral("second.txt"), 3}}));
     QVERIFY(m_controller->pendingFileURLs().isEmpty());
-    QCOMPARE(m_controller->dragAndDropTextFileView()->infoLabel()->text(), QStringLiteral("Current File: second.txt"));
+    QCOMPARE(m_controller->dragAndDropTextFileView()->infoLabel()->text(),
+             QStringLiteral("Current File: second.txt"));
 }
 
 void TestMainAppViewController::escapeOnTheProgressSheetStopsTheCount()
@@ -490,10 +493,12 @@ void TestMainAppViewController::failedCountEndsTheSheetAndEmptiesTheWell()
     QSMAppTestSupport::MessageBoxCatcher alerts;
     TallierViewController *panel = m_controller->tallierViewController();
     // The service gives up on the request the moment it leaves.
-    connect(panel, &TallierViewController::isAsyncCountOperationInProgressChanged, this, [panel](bool inProgress) {
-        if (inProgress)
-            Q_EMIT panel->asyncCountOperationFailed(QStringLiteral("The document cannot be counted."));
-    });
+    connect(panel, &TallierViewController::isAsyncCountOperationInProgressChanged, this,
+            [panel](bool inProgress) {
+                if (inProgress)
+                    Q_EMIT panel->asyncCountOperationFailed(
+                        QStringLiteral("The document cannot be counted."));
+            });
     m_controller->openFileURLs({QUrl::fromLocalFile(m_notes)});
     QTRY_COMPARE(alerts.texts, QStringList{QStringLiteral("File Type Not Supported")});
     QTRY_VERIFY(!m_controller->progressWindow()->isVisible());

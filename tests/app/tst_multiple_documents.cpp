@@ -218,7 +218,8 @@ void TestMultipleDocuments::unreadableDocumentIsMarkedAndLeftOutOfTheTotal()
     QVERIFY(!sheet->cellViewControllers().at(0)->failedToCount());
 
     // The exports say so too, instead of figures the document never had.
-    const QString message = QLatin1String(QSMDisplayStatsOfDocumentTableViewCellController::FailedToCountMessage);
+    const QString message =
+        QLatin1String(QSMDisplayStatsOfDocumentTableViewCellController::FailedToCountMessage);
     const QString html = sheet->htmlRepresentation();
     QVERIFY(html.contains(QStringLiteral("<strong>broken.pdf</strong></br>") + message));
     QVERIFY(html.contains(QStringLiteral("-Words: 7")));

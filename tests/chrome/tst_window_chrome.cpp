@@ -1,20 +1,20 @@
 #include "NavbarImageView.h"
 #include "QSMAlert.h"
+#include "QSMBottomUpGeometry.h"
 #include "QSMFileDialogIconProvider.h"
 #include "QSMWindow.h"
 #include "QSMWindowController.h"
 #include "QSMWindowExtension.h"
-#include "QSMBottomUpGeometry.h"
 #include "QSMWindowGeometry.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QMimeDatabase>
-#include <QTemporaryDir>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -266,7 +266,8 @@ private slots:
         write(QStringLiteral("report"), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
         write(QStringLiteral("notes.pdf"), "plain words\n");
         const QMimeDatabase types;
-        QCOMPARE(types.mimeTypeForFile(dir.filePath(QStringLiteral("report"))).name(), QStringLiteral("application/pdf"));
+        QCOMPARE(types.mimeTypeForFile(dir.filePath(QStringLiteral("report"))).name(),
+                 QStringLiteral("application/pdf"));
 
         QFileDialog dialog;
         QSMFileDialogIconProvider::install(&dialog);

@@ -206,7 +206,8 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], "quillsum-count: " + loop.toUtf8() + ": Too many levels of symbolic links");
         QCOMPARE(lines[1], "quillsum-count: " + pipe.toUtf8() + ": not a regular file");
-        QVERIFY2(lines[2].startsWith("quillsum-count: -: ") && lines[2].contains("binary"), lines[2].constData());
+        QVERIFY2(lines[2].startsWith("quillsum-count: -: ") && lines[2].contains("binary"),
+                 lines[2].constData());
     }
 
     // The command counts with the first-launch preferences but leaves the user's file alone.

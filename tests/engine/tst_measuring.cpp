@@ -12,12 +12,12 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
 #include <QImage>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 using Defaults = QSMUserDefaultsController;
@@ -180,7 +180,8 @@ private Q_SLOTS:
                                   << u"fonts-wqy-microhei"_qs;
         QTest::newRow("Thai") << u"สวัสดีครับ ผมชื่อสมชาย"_qs << int(QFontDatabase::Thai)
                               << u"fonts-tlwg-loma-ttf"_qs;
-        QTest::newRow("Arabic") << u"مرحبا بالعالم"_qs << int(QFontDatabase::Arabic) << u"fonts-dejavu-core"_qs;
+        QTest::newRow("Arabic") << u"مرحبا بالعالم"_qs << int(QFontDatabase::Arabic)
+                                << u"fonts-dejavu-core"_qs;
         QTest::newRow("Hebrew") << u"שלום עולם"_qs << int(QFontDatabase::Hebrew) << u"fonts-dejavu-core"_qs;
         QTest::newRow("Devanagari") << u"नमस्ते दुनिया"_qs << int(QFontDatabase::Devanagari)
                                     << u"fonts-lohit-deva"_qs;
@@ -192,7 +193,8 @@ private Q_SLOTS:
         QFETCH(int, writingSystem);
         QFETCH(QString, package);
         if (QFontDatabase::families(QFontDatabase::WritingSystem(writingSystem)).isEmpty())
-            QSKIP(qPrintable(u"No font for this script is installed; scripts/install-deps.sh installs "_qs + package));
+            QSKIP(qPrintable(u"No font for this script is installed; scripts/install-deps.sh installs "_qs +
+                             package));
         QTextLayout layout(text, QSMLineMeasurer::defaultFont(), QSMLineMeasurer::layoutDevice());
         layout.beginLayout();
         layout.createLine().setLineWidth(10000);

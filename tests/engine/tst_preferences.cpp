@@ -159,13 +159,13 @@ private Q_SLOTS:
         Defaults::setCurrentPaperNamePreference(u"No Such Paper"_qs);
         broadcastsAfterSettling();
         const QList<int> workers{0, 1, 2, 3, 4, 5, 6, 7};
-        const QList<bool> found = QtConcurrent::blockingMapped(workers, [](int) {
-            return QSMExtension::currentPaperObject().has_value();
-        });
+        const QList<bool> found = QtConcurrent::blockingMapped(
+            workers, [](int) { return QSMExtension::currentPaperObject().has_value(); });
         QCOMPARE(found, QList<bool>(workers.size(), true));
         QCOMPARE(broadcastsAfterSettling(), 1);
         QCOMPARE(Defaults::paperNameForLineMeasuring(), QSMPrintSystem::defaultPaper()->ppdName);
-        QCOMPARE(QSMDistributedNotificationCenter::defaultCenter()->thread(), QCoreApplication::instance()->thread());
+        QCOMPARE(QSMDistributedNotificationCenter::defaultCenter()->thread(),
+                 QCoreApplication::instance()->thread());
         Defaults::setCurrentPaperNamePreference(previous);
         broadcastsAfterSettling();
     }

@@ -46,7 +46,8 @@ private slots:
     {
         const QByteArray saved = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", "/tmp/data-home");
-        QCOMPARE(QSMHistoryStore::defaultPath(), QStringLiteral("/tmp/data-home/Inkhollow/quillsum/history.sqlite"));
+        QCOMPARE(QSMHistoryStore::defaultPath(),
+                 QStringLiteral("/tmp/data-home/Inkhollow/quillsum/history.sqlite"));
         qputenv("XDG_DATA_HOME", saved);
     }
 
@@ -54,7 +55,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("deep/er/history.sqlite"));
-        const QSMHistoryEntry entry = entryAt("2026-03-02T09:15:30.250", QStringLiteral("/b/ä ß.txt"), 77, 1234);
+        const QSMHistoryEntry entry =
+            entryAt("2026-03-02T09:15:30.250", QStringLiteral("/b/ä ß.txt"), 77, 1234);
         {
             QSMHistoryStore store(path);
             QVERIFY2(store.open(), qPrintable(store.error()));
@@ -192,8 +194,10 @@ private slots:
         QProcess first, second;
         for (QProcess *p : {&first, &second})
             p->setProcessChannelMode(QProcess::ForwardedChannels);
-        first.start(QStringLiteral(QSM_HISTORY_WRITER_PROBE), {path, QStringLiteral("/b/one.txt"), QString::number(perProgram)});
-        second.start(QStringLiteral(QSM_HISTORY_WRITER_PROBE), {path, QStringLiteral("/b/two.txt"), QString::number(perProgram)});
+        first.start(QStringLiteral(QSM_HISTORY_WRITER_PROBE),
+                    {path, QStringLiteral("/b/one.txt"), QString::number(perProgram)});
+        second.start(QStringLiteral(QSM_HISTORY_WRITER_PROBE),
+                     {path, QStringLiteral("/b/two.txt"), QString::number(perProgram)});
         for (QProcess *p : {&first, &second}) {
             QVERIFY(p->waitForFinished(60000));
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
@@ -203,9 +207,10 @@ private slots:
         QVERIFY(store.open());
         const auto entries = store.entries();
         QCOMPARE(entries.size(), 2 * perProgram);
-        QCOMPARE(std::count_if(entries.cbegin(), entries.cend(),
-                               [](const QSMHistoryEntry &e) { return e.path == QLatin1String("/b/one.txt"); }),
-                 perProgram);
+        QCOMPARE(
+            std::count_if(entries.cbegin(), entries.cend(),
+                          [](const QSMHistoryEntry &e) { return e.path == QLatin1String("/b/one.txt"); }),
+            perProgram);
     }
 
     void commandLineReportsWordsPerDayAndFile()
@@ -217,11 +222,11 @@ private slots:
         {
             QSMHistoryStore store(path);
             QVERIFY(store.open());
-            for (const auto &e : {entryAt("2026-03-01T10:00:00", book, 0, 1000),
-                                  entryAt("2026-03-01T12:00:00", book, 0, 1450),
-                                  entryAt("2026-03-01T12:30:00", notes, 0, 50),
-                                  entryAt("2026-03-02T12:00:00", book, 0, 1400),
-                                  entryAt("2026-03-02T13:00:00", notes, 0, 12050)})
+            for (const auto &e :
+                 {entryAt("2026-03-01T10:00:00", book, 0, 1000),
+                  entryAt("2026-03-01T12:00:00", book, 0, 1450), entryAt("2026-03-01T12:30:00", notes, 0, 50),
+                  entryAt("2026-03-02T12:00:00", book, 0, 1400),
+                  entryAt("2026-03-02T13:00:00", notes, 0, 12050)})
                 QVERIFY(store.append(e));
         }
         auto run = [&](const QStringList &args) {
@@ -232,7 +237,8 @@ private slots:
             p.setProcessEnvironment(env);
             p.start(QStringLiteral(QSM_HISTORY_CLI), args);
             p.waitForFinished(30000);
-            return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+            return std::pair{p.exitCode(),
+                             QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
         };
 
         QCOMPARE(run({}).second, QStringLiteral("DATE        WORDS  FILE\n"
@@ -241,8 +247,10 @@ private slots:
                                                 "2026-03-02  12000  %2\n"
                                                 "2026-03-02    -50  %1\n")
                                      .arg(book, notes));
-        QCOMPARE(run({QStringLiteral("--json"), QStringLiteral("--since"), QStringLiteral("2026-03-02"), notes}).second,
-                 QStringLiteral("{\"date\":\"2026-03-02\",\"file\":\"%1\",\"words\":12000}\n").arg(notes));
+        QCOMPARE(
+            run({QStringLiteral("--json"), QStringLiteral("--since"), QStringLiteral("2026-03-02"), notes})
+                .second,
+            QStringLiteral("{\"date\":\"2026-03-02\",\"file\":\"%1\",\"words\":12000}\n").arg(notes));
         const auto bad = run({QStringLiteral("--since"), QStringLiteral("March")});
         QCOMPARE(bad.first, 2);
         QVERIFY(bad.second.contains(QStringLiteral("YYYY-MM-DD")));

@@ -36,7 +36,8 @@ private slots:
     {
         const QDate today(2026, 3, 12); // a Thursday
         const auto summary = QSMProgressSummary::make(
-            {fileWith(QStringLiteral("/a"), {{QDate(2026, 1, 1), 5000}, {QDate(2026, 3, 9), 300}, {today, 120}}),
+            {fileWith(QStringLiteral("/a"),
+                      {{QDate(2026, 1, 1), 5000}, {QDate(2026, 3, 9), 300}, {today, 120}}),
              fileWith(QStringLiteral("/b"), {{QDate(2026, 3, 8), 1000}, {today, -20}}),
              fileWith(QStringLiteral("/old"), {{QDate(2026, 1, 2), 70}})},
             today, Qt::Monday);
@@ -45,7 +46,8 @@ private slots:
         QCOMPARE(summary.wordsPerDay.last(), 100);
         QCOMPARE(summary.today, 100);
         QCOMPARE(summary.thisWeek, 400); // from Monday 9 March
-        QCOMPARE(QSMProgressSummary::make({fileWith("/b", {{QDate(2026, 3, 8), 1000}})}, today, Qt::Sunday).thisWeek,
+        QCOMPARE(QSMProgressSummary::make({fileWith("/b", {{QDate(2026, 3, 8), 1000}})}, today, Qt::Sunday)
+                     .thisWeek,
                  1000);
         QCOMPARE(summary.filesWorkedOn.size(), 2);
         QCOMPARE(summary.filesWorkedOn[0].path, QStringLiteral("/b"));
@@ -69,21 +71,25 @@ private slots:
         writer.record(path, QSMTallierStats{350, 0, 0, 0, 0, 0, 0, 0});
         QTRY_COMPARE(window.summary().today, 250);
 
-        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("todayLabel"))->text(), QStringLiteral("Today: 250 words"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("todayLabel"))->text(),
+                 QStringLiteral("Today: 250 words"));
         auto *goal = window.findChild<QProgressBar *>(QStringLiteral("dailyGoalProgress"));
         QCOMPARE(goal->maximum(), 500);
         QCOMPARE(goal->value(), 250);
-        QCOMPARE(window.findChild<QTreeWidget *>(QStringLiteral("filesWorkedOnList"))->topLevelItem(0)->text(1), path);
+        QCOMPARE(
+            window.findChild<QTreeWidget *>(QStringLiteral("filesWorkedOnList"))->topLevelItem(0)->text(1),
+            path);
 
         window.findChild<QSpinBox *>(QStringLiteral("dailyGoalField"))->setValue(200);
         QCOMPARE(QSMUserDefaultsController::dailyWordGoal(), 200u);
-        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("dailyGoalLabel"))->text(), QStringLiteral("Goal reached"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("dailyGoalLabel"))->text(),
+                 QStringLiteral("Goal reached"));
         QVERIFY(!window.chartView()->grab().isNull());
 
         const QList<QWidget *> widgets = window.findChildren<QWidget *>();
         for (QWidget *w : widgets) {
-            if (qobject_cast<QSpinBox *>(w) || qobject_cast<QTreeWidget *>(w) || qobject_cast<QChartView *>(w)
-                || qobject_cast<QProgressBar *>(w))
+            if (qobject_cast<QSpinBox *>(w) || qobject_cast<QTreeWidget *>(w) ||
+                qobject_cast<QChartView *>(w) || qobject_cast<QProgressBar *>(w))
                 QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
         }
     }

@@ -126,7 +126,7 @@ private slots:
                                                             {"2026-03-02T10:00:00", "/b", 2, 40},
                                                             {"2026-03-02T11:00:00", "/a", 1, 90},
                                                             {"2026-03-04T11:00:00", "/a", 1, 150}}),
-                                                QTimeZone::utc());
+                                                 QTimeZone::utc());
         const auto perDay = QSMWritingDays::wordsPerDay(files);
         QCOMPARE(perDay.value(QDate(2026, 3, 1)), 100);
         QCOMPARE(perDay.value(QDate(2026, 3, 2)), 30);

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -164,8 +164,8 @@ void TestDocumentImporter::failsWithClearError_data()
                                   << QStringLiteral("No such file or directory");
     QFile::link(m_dir.filePath(QStringLiteral("loop-b.txt")), m_dir.filePath(QStringLiteral("loop-a.txt")));
     QFile::link(m_dir.filePath(QStringLiteral("loop-a.txt")), m_dir.filePath(QStringLiteral("loop-b.txt")));
-    QTest::newRow("symbolic link loop")
-        << m_dir.filePath(QStringLiteral("loop-a.txt")) << QStringLiteral("Too many levels of symbolic links");
+    QTest::newRow("symbolic link loop") << m_dir.filePath(QStringLiteral("loop-a.txt"))
+                                        << QStringLiteral("Too many levels of symbolic links");
     QDir(m_dir.path()).mkpath(QStringLiteral("Folder.docx"));
     QTest::newRow("folder named .docx")
         << m_dir.filePath(QStringLiteral("Folder.docx")) << QStringLiteral("is a folder");
@@ -217,14 +217,16 @@ void TestDocumentImporter::deepHtmlKeepsTextAndParagraphs_data()
         return html;
     };
     QTest::newRow("divs with text at every level") << nested(u"<div>w%1 "_qs, u"</div>"_qs, 30);
-    QTest::newRow("empty divs around one text")
-        << nested(u"<div>"_qs, u"</div>"_qs, 15) + u"<div><b>bold</b> text</div>"_qs + nested(u"<div>"_qs, u"</div>"_qs, 15);
-    QTest::newRow("unclosed paragraphs") << u"<div>"_qs.repeated(6) + u"<p>one<p>two<p>three "_qs.repeated(10);
-    QTest::newRow("nested lists")
-        << nested(u"<ul><li>item %1"_qs, u"</li></ul>after %1"_qs, 20);
+    QTest::newRow("empty divs around one text") << nested(u"<div>"_qs, u"</div>"_qs, 15) +
+                                                       u"<div><b>bold</b> text</div>"_qs +
+                                                       nested(u"<div>"_qs, u"</div>"_qs, 15);
+    QTest::newRow("unclosed paragraphs")
+        << u"<div>"_qs.repeated(6) + u"<p>one<p>two<p>three "_qs.repeated(10);
+    QTest::newRow("nested lists") << nested(u"<ul><li>item %1"_qs, u"</li></ul>after %1"_qs, 20);
     QTest::newRow("inline spans") << nested(u"<span>s%1 "_qs, u"</span>e%1 "_qs, 30);
     QTest::newRow("style and title deep down")
-        << nested(u"<div>d%1 "_qs, u"</div>"_qs, 10) + u"<title>hidden</title><style>p { x: '</div>' }</style>shown"_qs;
+        << nested(u"<div>d%1 "_qs, u"</div>"_qs, 10) +
+               u"<title>hidden</title><style>p { x: '</div>' }</style>shown"_qs;
     QTest::newRow("comment and attributes")
         << nested(u"<div title=\"a > b\"><!-- <div> -->x%1"_qs, u"</div>"_qs, 20);
 }

@@ -27,21 +27,25 @@ private slots:
             << "Read [the guide](https://example.org/a/very/long/path?x=1) and <https://example.org>."
             << "Read the guide and https://example.org." << qint64(6) << qint64(1);
         QTest::newRow("pictures give their description")
-            << "Look: ![a grey cat](cat.png \"Cat\") sleeps." << "Look: a grey cat sleeps." << qint64(5) << qint64(1);
+            << "Look: ![a grey cat](cat.png \"Cat\") sleeps."
+            << "Look: a grey cat sleeps." << qint64(5) << qint64(1);
         QTest::newRow("lists and quotes") << "- one\n- two\n  1. nested\n\n> Quoted words.\n"
                                           << "one\ntwo\nnested\nQuoted words." << qint64(5) << qint64(4);
-        QTest::newRow("code blocks are lines") << "Before.\n\n```sh\nmake all\n\nmake install\n```\n\n    indented code\n"
-                                               << "Before.\nmake all\n\nmake install\nindented code" << qint64(7)
-                                               << qint64(4);
+        QTest::newRow("code blocks are lines")
+            << "Before.\n\n```sh\nmake all\n\nmake install\n```\n\n    indented code\n"
+            << "Before.\nmake all\n\nmake install\nindented code" << qint64(7) << qint64(4);
         QTest::newRow("tables") << "| Name | Words |\n|------|------:|\n| Ann  | 12 |\n\nAfter.\n"
                                 << "Name\nWords\nAnn\n12\nAfter." << qint64(5) << qint64(5);
-        QTest::newRow("rules and soft breaks") << "Above.\n\n---\n\nBelow with\na soft break.\n"
-                                              << "Above.\nBelow with a soft break." << qint64(6) << qint64(2);
+        QTest::newRow("rules and soft breaks")
+            << "Above.\n\n---\n\nBelow with\na soft break.\n"
+            << "Above.\nBelow with a soft break." << qint64(6) << qint64(2);
         QTest::newRow("front matter") << "---\ntitle: \"Not counted\"\ntags: [a, b]\n---\n\nCounted text.\n"
                                       << "Counted text." << qint64(2) << qint64(1);
-        QTest::newRow("front matter ended by dots") << "---\nx: y\n...\nBody.\n" << "Body." << qint64(1) << qint64(1);
+        QTest::newRow("front matter ended by dots") << "---\nx: y\n...\nBody.\n"
+                                                    << "Body." << qint64(1) << qint64(1);
         QTest::newRow("a rule is not front matter when nothing closes it")
-            << "---\nJust text." << "Just text." << qint64(2) << qint64(1);
+            << "---\nJust text."
+            << "Just text." << qint64(2) << qint64(1);
     }
 
     void rendered()

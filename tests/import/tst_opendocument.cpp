@@ -1,8 +1,8 @@
 #include "QSMDocumentImporter.h"
+#include "QSMDocumentLoadingRules.h"
 #include "QSMOpenDocumentTextReader.h"
 #include "QSMStringExtension.h"
 #include "QSMURLExtension.h"
-#include "QSMDocumentLoadingRules.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,24 +11,24 @@
 
 namespace {
 
-constexpr auto kNamespaces =
-    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
-    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
-    "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
-    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
-    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+constexpr auto kNamespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                             "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                             "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                             "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                             "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+                             "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+                             "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
 
 QByteArray contentXml(const QString &body, const QString &automaticStyles = {})
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                          "<office:document-content %1 office:version=\"1.3\">"
-                          "<office:font-face-decls><style:font-face style:name=\"Serif Face\" "
-                          "svg:font-family=\"'Liberation Serif'\"/></office:font-face-decls>"
-                          "<office:automatic-styles>%2</office:automatic-styles>"
-                          "<office:body><office:text>%3</office:text></office:body></office:document-content>")
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+               "<office:document-content %1 office:version=\"1.3\">"
+               "<office:font-face-decls><style:font-face style:name=\"Serif Face\" "
+               "svg:font-family=\"'Liberation Serif'\"/></office:font-face-decls>"
+               "<office:automatic-styles>%2</office:automatic-styles>"
+               "<office:body><office:text>%3</office:text></office:body></office:document-content>")
         .arg(QLatin1StringView(kNamespaces), automaticStyles, body)
         .toUtf8();
 }
@@ -57,8 +57,10 @@ QByteArray makeZip(const QList<Part> &parts)
     int code = 0;
     zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     for (const Part &part : parts) {
-        zip_source_t *source = zip_source_buffer(archive, part.data.constData(), zip_uint64_t(part.data.size()), 0);
-        const zip_int64_t index = zip_file_add(archive, part.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        zip_source_t *source =
+            zip_source_buffer(archive, part.data.constData(), zip_uint64_t(part.data.size()), 0);
+        const zip_int64_t index =
+            zip_file_add(archive, part.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (part.name == u"mimetype")
             zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
@@ -111,13 +113,16 @@ private slots:
             << "Spread over lines" << qint64(3) << qint64(1) << qint64(1) << qint64(1) << qint64(0);
         QTest::newRow("text:s, tab and line break")
             << "<text:p>a<text:s text:c=\"3\"/>b <text:s/>c<text:tab/>d<text:line-break/>e</text:p>"
-            << QStringLiteral("a   b  c\td\u2028e") << qint64(5) << qint64(2) << qint64(2) << qint64(1) << qint64(0);
+            << QStringLiteral("a   b  c\td\u2028e") << qint64(5) << qint64(2) << qint64(2) << qint64(1)
+            << qint64(0);
         QTest::newRow("indented by a tab")
-            << "<text:p><text:tab/>Indented. </text:p>" << "\tIndented." << qint64(1) << qint64(1) << qint64(1)
-            << qint64(1) << qint64(1);
+            << "<text:p><text:tab/>Indented. </text:p>"
+            << "\tIndented." << qint64(1) << qint64(1) << qint64(1) << qint64(1) << qint64(1);
         QTest::newRow("list without labels")
-            << "<text:list><text:list-item><text:number>1.</text:number><text:p>First</text:p></text:list-item>"
-               "<text:list-item><text:list><text:list-item><text:p>Nested</text:p></text:list-item></text:list>"
+            << "<text:list><text:list-item><text:number>1.</text:number><text:p>First</text:p></"
+               "text:list-item>"
+               "<text:list-item><text:list><text:list-item><text:p>Nested</text:p></text:list-item></"
+               "text:list>"
                "</text:list-item></text:list>"
             << "First\nNested" << qint64(2) << qint64(2) << qint64(2) << qint64(2) << qint64(0);
         QTest::newRow("table cells")
@@ -125,10 +130,12 @@ private slots:
                "<table:table-cell><text:p>B1</text:p></table:table-cell></table:table-row></table:table>"
             << "A1\nB1" << qint64(2) << qint64(2) << qint64(2) << qint64(2) << qint64(0);
         QTest::newRow("note follows its paragraph")
-            << "<text:p>Body<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+            << "<text:p>Body<text:note "
+               "text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
                "<text:note-body><text:p>The note.</text:p></text:note-body></text:note> text.</text:p>"
                "<text:p>Next.</text:p>"
-            << "Body1 text.\nThe note.\nNext." << qint64(5) << qint64(3) << qint64(3) << qint64(3) << qint64(0);
+            << "Body1 text.\nThe note.\nNext." << qint64(5) << qint64(3) << qint64(3) << qint64(3)
+            << qint64(0);
         QTest::newRow("text box and picture")
             << "<text:p>Caption <draw:frame><draw:text-box><text:p>Boxed words</text:p></draw:text-box>"
                "</draw:frame><draw:frame><draw:image><svg:title>alt</svg:title><svg:desc>picture of a cat"
@@ -137,7 +144,8 @@ private slots:
         QTest::newRow("tracked changes and comments")
             << "<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion>"
                "<text:p>Deleted words</text:p></text:deletion></text:changed-region></text:tracked-changes>"
-               "<text:p>Kept<text:change text:change-id=\"c1\"/> <text:change-start text:change-id=\"c2\"/>new"
+               "<text:p>Kept<text:change text:change-id=\"c1\"/> <text:change-start "
+               "text:change-id=\"c2\"/>new"
                "<text:change-end text:change-id=\"c2\"/><office:annotation><dc:creator>x</dc:creator>"
                "<text:p>A comment</text:p></office:annotation> words</text:p>"
             << "Kept new words" << qint64(3) << qint64(1) << qint64(1) << qint64(1) << qint64(0);
@@ -146,8 +154,9 @@ private slots:
                "xmlns:xlink=\"http://www.w3.org/1999/xlink\">the site</text:a>.</text:p>"
                "<text:soft-page-break/><text:p>More</text:p></text:section>"
             << "See the site.\nMore" << qint64(4) << qint64(2) << qint64(2) << qint64(2) << qint64(0);
-        QTest::newRow("empty document") << "" << "" << qint64(0) << qint64(0) << qint64(0) << qint64(0)
-                                        << qint64(0);
+        QTest::newRow("empty document")
+            << ""
+            << "" << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0);
     }
 
     void features()
@@ -173,7 +182,8 @@ private slots:
     void formats()
     {
         const QString commonStyles =
-            "<style:default-style style:family=\"paragraph\"><style:text-properties style:font-name=\"Serif Face\" "
+            "<style:default-style style:family=\"paragraph\"><style:text-properties style:font-name=\"Serif "
+            "Face\" "
             "fo:font-size=\"12pt\"/></style:default-style>"
             "<style:style style:name=\"Quote\" style:family=\"paragraph\"><style:paragraph-properties "
             "fo:margin-left=\"1in\" fo:margin-right=\"2.54cm\" fo:text-indent=\"-18pt\"/>"
@@ -182,18 +192,19 @@ private slots:
             "<style:list-level-properties text:list-level-position-and-space-mode=\"label-alignment\">"
             "<style:list-level-label-alignment fo:margin-left=\"36pt\" fo:text-indent=\"-9pt\"/>"
             "</style:list-level-properties></text:list-level-style-bullet></text:list-style>";
-        const QString automatic = "<style:style style:name=\"P1\" style:family=\"paragraph\" "
-                                  "style:parent-style-name=\"Quote\"><style:paragraph-properties "
-                                  "fo:margin-right=\"0in\"/></style:style>"
-                                  "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties "
-                                  "fo:font-weight=\"bold\" fo:font-family=\"DejaVu Sans\"/></style:style>";
+        const QString automatic =
+            "<style:style style:name=\"P1\" style:family=\"paragraph\" "
+            "style:parent-style-name=\"Quote\"><style:paragraph-properties "
+            "fo:margin-right=\"0in\"/></style:style>"
+            "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties "
+            "fo:font-weight=\"bold\" fo:font-family=\"DejaVu Sans\"/></style:style>";
         const QString body = "<text:p>Plain</text:p><text:p text:style-name=\"P1\">In <text:span "
                              "text:style-name=\"T1\">bold</text:span></text:p>"
                              "<text:list text:style-name=\"L1\"><text:list-item><text:p>Item</text:p>"
                              "</text:list-item></text:list>";
         QString error;
-        const auto text =
-            QSMOpenDocumentTextReader::attributedStringFromOdtData(odt(body, automatic, commonStyles), &error);
+        const auto text = QSMOpenDocumentTextReader::attributedStringFromOdtData(
+            odt(body, automatic, commonStyles), &error);
         QVERIFY2(text, qPrintable(error));
         QCOMPARE(text->string(), QStringLiteral("Plain\nIn bold\nItem"));
 
@@ -222,14 +233,15 @@ private slots:
     void flatXml()
     {
         const QByteArray flat =
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document %1 office:version=\"1.3\" "
-                           "office:mimetype=\"application/vnd.oasis.opendocument.text\">"
-                           "<office:styles><style:style style:name=\"Big\" style:family=\"paragraph\">"
-                           "<style:text-properties fo:font-size=\"20pt\"/></style:style></office:styles>"
-                           "<office:master-styles><style:master-page style:name=\"Standard\"><style:footer>"
-                           "<text:p>Footer</text:p></style:footer></style:master-page></office:master-styles>"
-                           "<office:body><office:text><text:p text:style-name=\"Big\">Flat words here.</text:p>"
-                           "</office:text></office:body></office:document>")
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document %1 office:version=\"1.3\" "
+                "office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+                "<office:styles><style:style style:name=\"Big\" style:family=\"paragraph\">"
+                "<style:text-properties fo:font-size=\"20pt\"/></style:style></office:styles>"
+                "<office:master-styles><style:master-page style:name=\"Standard\"><style:footer>"
+                "<text:p>Footer</text:p></style:footer></style:master-page></office:master-styles>"
+                "<office:body><office:text><text:p text:style-name=\"Big\">Flat words here.</text:p>"
+                "</office:text></office:body></office:document>")
                 .arg(QLatin1StringView(kNamespaces))
                 .toUtf8();
         QVERIFY(QSMOpenDocumentTextReader::looksLikeFlatXml(flat));
@@ -281,25 +293,29 @@ private slots:
 
         const QByteArray good = odt(QStringLiteral("<text:p>Words</text:p>"));
         QTest::newRow("truncated") << good.left(good.size() / 2) << "not an OpenDocument text";
-        QTest::newRow("spreadsheet")
-            << makeZip({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
-                        {QStringLiteral("content.xml"), contentXml({})}})
-            << "spreadsheet";
-        QTest::newRow("no content") << makeZip({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"}})
+        QTest::newRow("spreadsheet") << makeZip({{QStringLiteral("mimetype"),
+                                                  "application/vnd.oasis.opendocument.spreadsheet"},
+                                                 {QStringLiteral("content.xml"), contentXml({})}})
+                                     << "spreadsheet";
+        QTest::newRow("no content") << makeZip({{QStringLiteral("mimetype"),
+                                                 "application/vnd.oasis.opendocument.text"}})
                                     << "no content.xml";
         QTest::newRow("billion laughs")
             << makeZip({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
                         {QStringLiteral("content.xml"),
                          "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
                          "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-                         "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">"
+                         "<office:document-content "
+                         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">"
                          "&c;</office:document-content>"}})
             << "document type declarations are not allowed";
         // 200 MB of zeros in 200 KB: refused by the part's size bound before it is inflated.
-        QTest::newRow("zip bomb") << makeZip({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
-                                              {QStringLiteral("content.xml"), QByteArray(200 * 1024 * 1024, ' ')}})
-                                  << "larger than";
-        QTest::newRow("not xml") << makeZip({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+        QTest::newRow("zip bomb")
+            << makeZip({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+                        {QStringLiteral("content.xml"), QByteArray(200 * 1024 * 1024, ' ')}})
+            << "larger than";
+        QTest::newRow("not xml") << makeZip({{QStringLiteral("mimetype"),
+                                              "application/vnd.oasis.opendocument.text"},
                                              {QStringLiteral("content.xml"), "<office:document-content"}})
                                  << "could not be read";
     }

@@ -64,9 +64,12 @@ void TestPlainTextDecoder::decodesByEncoding_data()
         << QByteArray("\xc3\xa9t\xe9") << QStringLiteral("\u00c3\u00a9t\u00e9") << Encoding::Windows1252;
     QTest::newRow("ASCII") << QByteArray("plain\n") << QStringLiteral("plain\n") << Encoding::Utf8;
     // Only the first U+FEFF is a byte order mark; the next is a character of the text.
-    QTest::newRow("UTF-8 mark, then U+FEFF") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf" "abc")
+    QTest::newRow("UTF-8 mark, then U+FEFF") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf"
+                                                           "abc")
                                              << QStringLiteral("\ufeffabc") << Encoding::Utf8;
-    QTest::newRow("UTF-16LE mark, then U+FEFF") << QByteArray("\xff\xfe\xff\xfe" "a\0", 6)
+    QTest::newRow("UTF-16LE mark, then U+FEFF") << QByteArray("\xff\xfe\xff\xfe"
+                                                              "a\0",
+                                                              6)
                                                 << QStringLiteral("\ufeffa") << Encoding::Utf16LE;
     // Valid UTF-8 for more than the first bytes looked at, then a byte that is not.
     QTest::newRow("UTF-8 broken after 64 KiB")
@@ -111,8 +114,11 @@ void TestPlainTextDecoder::binaryShowsInTheFirstBytes_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("binary");
     QTest::newRow("zeros") << QByteArray(200000, '\0') << true;
-    QTest::newRow("text, then zeros past the start") << QByteArray(70000, 'a') + QByteArray(1000, '\0') << false;
-    QTest::newRow("UTF-16 text") << encoded(QStringConverter::Utf16LE, QStringLiteral("text ").repeated(20000), false) << false;
+    QTest::newRow("text, then zeros past the start")
+        << QByteArray(70000, 'a') + QByteArray(1000, '\0') << false;
+    QTest::newRow("UTF-16 text") << encoded(QStringConverter::Utf16LE,
+                                            QStringLiteral("text ").repeated(20000), false)
+                                 << false;
     QTest::newRow("UTF-8 sequence cut by the end of the start")
         << QStringLiteral("\u00e9").repeated(40000).toUtf8() << false;
 }

@@ -16,7 +16,10 @@ using Apps = QList<KPAppInfoObject>;
 
 QJsonObject record(const QString &kind, qint64 id, const QString &name, const QString &icon = {})
 {
-    QJsonObject r{{"wrapperType", "software"}, {"kind", kind}, {"trackId", double(id)}, {"trackName", name},
+    QJsonObject r{{"wrapperType", "software"},
+                  {"kind", kind},
+                  {"trackId", double(id)},
+                  {"trackName", name},
                   {"trackViewUrl", QStringLiteral("https://store.example/app/%1").arg(id)}};
     if (!icon.isEmpty())
         r.insert("artworkUrl512", icon);
@@ -80,8 +83,8 @@ FetchResult fetch()
         result = {true, apps, error};
     });
     // The caller checks `called`; the fetcher lets itself go once it has answered.
-    result.called = QTest::qWaitFor([&] { return result.called; }, 15000)
-                    && QTest::qWaitFor([&] { return alive.isNull(); }, 5000);
+    result.called = QTest::qWaitFor([&] { return result.called; }, 15000) &&
+                    QTest::qWaitFor([&] { return alive.isNull(); }, 5000);
     return result;
 }
 
@@ -151,7 +154,8 @@ void MoreAppsTest::init()
 
 void MoreAppsTest::recordsBecomeAppsWhateverTheirTypes()
 {
-    const KPAppInfoObject full(QJsonObject{{"trackName", "Alpha"}, {"trackId", 1234567890.0},
+    const KPAppInfoObject full(QJsonObject{{"trackName", "Alpha"},
+                                           {"trackId", 1234567890.0},
                                            {"artworkUrl512", "https://cdn.example/a.png"},
                                            {"trackViewUrl", "https://store.example/alpha"}});
     QCOMPARE(full.appName(), QStringLiteral("Alpha"));
@@ -163,8 +167,8 @@ void MoreAppsTest::recordsBecomeAppsWhateverTheirTypes()
     QVERIFY(missing.appName().isEmpty() && missing.appID().isEmpty());
     QVERIFY(missing.iconImageURL().isEmpty() && missing.appStoreLinkURL().isEmpty());
 
-    const KPAppInfoObject wrong(QJsonObject{{"trackName", 12}, {"trackId", "77"}, {"artworkUrl512", 3},
-                                            {"trackViewUrl", QJsonArray{1}}});
+    const KPAppInfoObject wrong(QJsonObject{
+        {"trackName", 12}, {"trackId", "77"}, {"artworkUrl512", 3}, {"trackViewUrl", QJsonArray{1}}});
     QVERIFY(wrong.appName().isEmpty() && wrong.appID().isEmpty());
     QVERIFY(wrong.iconImageURL().isEmpty() && wrong.appStoreLinkURL().isEmpty());
     QVERIFY(KPAppInfoObject(QJsonObject{{"trackId", 1.5}}).appID().isEmpty());
@@ -174,8 +178,10 @@ void MoreAppsTest::recordsBecomeAppsWhateverTheirTypes()
 void MoreAppsTest::lookupSendsTheQueryAndKeepsDesktopSoftware()
 {
     QJsonArray results{QJsonObject{{"wrapperType", "artist"}, {"artistId", 424242}},
-                       record("mac-software", 11, "A"), record("software", 90, "Phone app"),
-                       record("mac-software", 12, "B"), record("software", 91, "Tablet app"),
+                       record("mac-software", 11, "A"),
+                       record("software", 90, "Phone app"),
+                       record("mac-software", 12, "B"),
+                       record("software", 91, "Tablet app"),
                        record("mac-software", 13, "C")};
     QJsonObject other = record("mac-software", 92, "Not software");
     other.insert("wrapperType", "track");
@@ -206,7 +212,9 @@ void MoreAppsTest::unusableAnswersGiveAnEmptyList_data()
     QTest::newRow("records not objects") << QByteArray(R"({"results": [1, "x", null, [2]]})") << 200 << 0;
     QTest::newRow("top level is a list") << QByteArray(R"([{"results": []}])") << 200 << 0;
     QTest::newRow("thousands of records") << answer(many) << 200 << 2500;
-    QTest::newRow("huge body") << QByteArray(KPSubscribeToNewsletterMoreAppsFetcher::MaximumAnswerSize + 1024, ' ') << 200 << 0;
+    QTest::newRow("huge body") << QByteArray(KPSubscribeToNewsletterMoreAppsFetcher::MaximumAnswerSize + 1024,
+                                             ' ')
+                               << 200 << 0;
 }
 
 void MoreAppsTest::unusableAnswersGiveAnEmptyList()
@@ -250,9 +258,12 @@ void MoreAppsTest::excludedAndFeaturedOrder_data()
     QTest::addColumn<QStringList>("rows");
     const QStringList abcd{"1", "2", "3", "4"}; // A B C D
     QTest::newRow("store order") << abcd << QStringList{} << QStringList{} << abcd;
-    QTest::newRow("featured D, B") << abcd << QStringList{} << QStringList{"4", "2"} << QStringList{"4", "2", "1", "3"};
-    QTest::newRow("featured not fetched") << abcd << QStringList{} << QStringList{"2", "99"} << QStringList{"2", "1", "3", "4"};
-    QTest::newRow("excluded and featured") << abcd << QStringList{"4"} << QStringList{"4", "2"} << QStringList{"2", "1", "3"};
+    QTest::newRow("featured D, B") << abcd << QStringList{} << QStringList{"4", "2"}
+                                   << QStringList{"4", "2", "1", "3"};
+    QTest::newRow("featured not fetched")
+        << abcd << QStringList{} << QStringList{"2", "99"} << QStringList{"2", "1", "3", "4"};
+    QTest::newRow("excluded and featured")
+        << abcd << QStringList{"4"} << QStringList{"4", "2"} << QStringList{"2", "1", "3"};
     QTest::newRow("all excluded") << abcd << abcd << QStringList{"1"} << QStringList{};
 }
 
@@ -265,7 +276,8 @@ void MoreAppsTest::excludedAndFeaturedOrder()
     Apps apps;
     for (const QString &id : fetched)
         apps.append(app(id));
-    QCOMPARE(ids(KPSubscribeToNewsletterMoreAppsDisplayViewController::orderedApps(apps, exclude, featured)), rows);
+    QCOMPARE(ids(KPSubscribeToNewsletterMoreAppsDisplayViewController::orderedApps(apps, exclude, featured)),
+             rows);
 }
 
 void MoreAppsTest::paneListsFetchedAppsAndOpensTheSelectedOne()
@@ -291,12 +303,14 @@ void MoreAppsTest::paneListsFetchedAppsAndOpensTheSelectedOne()
     QCOMPARE(pane.tableView()->model()->rowCount(), 4);
     QCOMPARE(pane.tableView()->model()->index(1, 0).data().toString(), QStringLiteral("B"));
 
-    pane.tableView()->selectionModel()->select(pane.tableView()->model()->index(1, 0), QItemSelectionModel::Select);
+    pane.tableView()->selectionModel()->select(pane.tableView()->model()->index(1, 0),
+                                               QItemSelectionModel::Select);
     QCOMPARE(recorder.opened, QList<QUrl>{QUrl("https://store.example/app/2")});
     QVERIFY(!pane.tableView()->selectionModel()->hasSelection());
 
     // A store page that is not a web page is not opened; the selection still goes.
-    pane.tableView()->selectionModel()->select(pane.tableView()->model()->index(3, 0), QItemSelectionModel::Select);
+    pane.tableView()->selectionModel()->select(pane.tableView()->model()->index(3, 0),
+                                               QItemSelectionModel::Select);
     QCOMPARE(recorder.opened.size(), 1);
     QVERIFY(!pane.tableView()->selectionModel()->hasSelection());
     for (const char *scheme : {"https", "http", "file"})
@@ -394,7 +408,8 @@ void MoreAppsTest::tenRequestsRunFourAtATimeAndReportInBatches()
         batched.loadThumbnailForURL(m_server->url(QStringLiteral("/late.png?%1").arg(i)));
     m_server->hold("/late.png");
     QTRY_COMPARE(m_server->waitingCount(), 4);
-    while (m_server->releaseOne()) {}
+    while (m_server->releaseOne()) {
+    }
     QTRY_COMPARE(batchDelegate.urlCount(), 4);
     QVERIFY(batchDelegate.calls.size() < 4);
 }
@@ -433,7 +448,8 @@ void MoreAppsTest::badIconsLeaveThePlaceholder_data()
     for (int i = 0; i < 4; ++i)
         bomb[29 + i] = char(crc >> (24 - 8 * i));
     QTest::newRow("not a picture") << QByteArray("<html>hello</html>") << qint64(-1) << "/icon.png";
-    QTest::newRow("50 MB announced") << QByteArray(1024 * 1024, 'x') << qint64(50) * 1024 * 1024 << "/icon.png";
+    QTest::newRow("50 MB announced") << QByteArray(1024 * 1024, 'x') << qint64(50) * 1024 * 1024
+                                     << "/icon.png";
     QTest::newRow("huge declared size") << bomb << qint64(-1) << "/icon.png";
     QTest::newRow("missing") << QByteArray() << qint64(-1) << "/nothing.png";
 }

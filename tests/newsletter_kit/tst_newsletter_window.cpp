@@ -24,7 +24,8 @@ public:
     {
         events.append("will close");
     }
-    void subscribeToNewsletterWindowControllerDidFailToConnectToServer(KPSubscribeToNewsletterWindowController *) override
+    void subscribeToNewsletterWindowControllerDidFailToConnectToServer(
+        KPSubscribeToNewsletterWindowController *) override
     {
         events.append("failed to connect");
     }
@@ -89,7 +90,10 @@ void NewsletterWindowTest::init()
     delete m_server;
     m_server = new LocalHttpServer;
     m_server->setResponse("/newsletter/signup.html", {SignUpPage, "text/html"});
-    m_server->setResponse("/pixel.png", {QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="), "image/png"});
+    m_server->setResponse("/pixel.png",
+                          {QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42m"
+                                                  "P8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="),
+                           "image/png"});
     m_server->setResponse("/lookup", {R"({"results": []})", "application/json"});
     qputenv("QSM_NEWSLETTER_URL", m_server->url("/newsletter/signup.html").toEncoded());
     qputenv("QSM_STORE_LOOKUP_URL", m_server->url("/lookup").toEncoded());

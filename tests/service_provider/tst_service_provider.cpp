@@ -1,4 +1,5 @@
 #include "FakeTallierService.h"
+#include "QSMBottomUpGeometry.h"
 #include "QSMPrivateSessionBus.h"
 #include "QSMSelectedTextReader.h"
 #include "QSMServiceProviderAppDelegate.h"
@@ -6,7 +7,6 @@
 #include "QSMServiceProviderShowStatsWindowController.h"
 #include "QSMServiceProviderStatsWindowLayout.h"
 #include "QSMTestSupport.h"
-#include "QSMBottomUpGeometry.h"
 #include "TallierViewController.h"
 #include "WatchTextFileMenuBarController.h"
 
@@ -75,8 +75,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         const QString none = QStringLiteral("<none>");
         QTest::newRow("plain") << "text/plain" << QByteArray("Two words.") << "Two words.";
-        QTest::newRow("plain with charset") << "Text/Plain; charset=utf-8" << QByteArray("caf\xc3\xa9") << "café";
-        QTest::newRow("rtf") << "text/rtf" << QByteArray("{\\rtf1\\ansi Hello {\\b bold}\\par}") << "Hello bold\n";
+        QTest::newRow("plain with charset")
+            << "Text/Plain; charset=utf-8" << QByteArray("caf\xc3\xa9") << "café";
+        QTest::newRow("rtf") << "text/rtf" << QByteArray("{\\rtf1\\ansi Hello {\\b bold}\\par}")
+                             << "Hello bold\n";
         QTest::newRow("application/rtf") << "application/rtf" << QByteArray("{\\rtf1 x}") << "x";
         QTest::newRow("html") << "text/html" << QByteArray("<p>One</p><p>Two</p>") << "One\nTwo";
         QTest::newRow("unknown type") << "image/png" << QByteArray("\x89PNG") << none;
@@ -101,11 +103,12 @@ private Q_SLOTS:
     {
         const QString pipe = m_folder.filePath(QStringLiteral("pipe"));
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        const QByteArray html = QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">"
-                                               "<style>@import url(%1);</style></head>"
-                                               "<body><p>a<img src=\"%1\">b</p></body></html>")
-                                    .arg(pipe)
-                                    .toUtf8();
+        const QByteArray html =
+            QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">"
+                           "<style>@import url(%1);</style></head>"
+                           "<body><p>a<img src=\"%1\">b</p></body></html>")
+                .arg(pipe)
+                .toUtf8();
         const auto text = QSMSelectedTextReader::attributedString(QStringLiteral("text/html"), html);
         QVERIFY(text);
         QCOMPARE(text->string(), QStringLiteral("a\ufffcb"));
@@ -138,7 +141,8 @@ private Q_SLOTS:
                                                    QStringLiteral("relative/a.txt"), QString()}),
                  retrieve);
         QCOMPARE(delegate.watchTheTextFileService({image}), validate);
-        QCOMPARE(delegate.watchTheTextFileService({image, folder, m_folder.filePath(QStringLiteral("missing.txt"))}),
+        QCOMPARE(delegate.watchTheTextFileService(
+                     {image, folder, m_folder.filePath(QStringLiteral("missing.txt"))}),
                  validate);
     }
 
@@ -151,18 +155,22 @@ private Q_SLOTS:
         QVERIFY(writeFile(rtf, "{\\rtf1 Dear reader.}"));
         QVERIFY(writeFile(image, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
         const QList<QUrl> urls = QSMServiceProviderAppDelegate::fileURLsFromRequest(
-            {QUrl::fromLocalFile(rtf).toString(), image, text + QStringLiteral("/../notes.txt"), QStringLiteral("x")});
+            {QUrl::fromLocalFile(rtf).toString(), image, text + QStringLiteral("/../notes.txt"),
+             QStringLiteral("x")});
         QCOMPARE(urls.size(), 3);
         QCOMPARE(QSMServiceProviderAppDelegate::validFileURLs(urls),
-                 (QList<QUrl>{QUrl::fromLocalFile(rtf), QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("notes.txt")))}));
+                 (QList<QUrl>{QUrl::fromLocalFile(rtf),
+                              QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("notes.txt")))}));
     }
 
     void eachRequestOpensItsOwnWindowAndTheLastOneToCloseEndsTheProgram()
     {
         QSMServiceProviderAppDelegate delegate;
         QSignalSpy terminate(&delegate, &QSMServiceProviderAppDelegate::applicationShouldTerminate);
-        QCOMPARE(delegate.wordCountSelectedTextService(QStringLiteral("text/plain"), "Same text."), QString());
-        QCOMPARE(delegate.wordCountSelectedTextService(QStringLiteral("text/plain"), "Same text."), QString());
+        QCOMPARE(delegate.wordCountSelectedTextService(QStringLiteral("text/plain"), "Same text."),
+                 QString());
+        QCOMPARE(delegate.wordCountSelectedTextService(QStringLiteral("text/plain"), "Same text."),
+                 QString());
         const auto controllers = delegate.statWindowControllerForSelectedText();
         QCOMPARE(controllers.size(), 2);
         QVERIFY(controllers[0]->window()->isVisible());
@@ -189,7 +197,8 @@ private Q_SLOTS:
         {
             QSMServiceProviderAppDelegate idle(50);
             QSignalSpy idleTerminate(&idle, &QSMServiceProviderAppDelegate::applicationShouldTerminate);
-            QVERIFY2(idle.applicationDidFinishLaunching(QStringLiteral("Inkhollow.QSMServiceProviderIdle"), &error),
+            QVERIFY2(idle.applicationDidFinishLaunching(QStringLiteral("Inkhollow.QSMServiceProviderIdle"),
+                                                        &error),
                      qPrintable(error));
             QCOMPARE(idle.wordCountSelectedTextService(QStringLiteral("image/png"), "x"),
                      message(QSMServiceProviderProtocol::FailedToReadTextMessage));
@@ -198,8 +207,9 @@ private Q_SLOTS:
 
         QSMServiceProviderAppDelegate busy(50);
         QSignalSpy busyTerminate(&busy, &QSMServiceProviderAppDelegate::applicationShouldTerminate);
-        QVERIFY2(busy.applicationDidFinishLaunching(QStringLiteral("Inkhollow.QSMServiceProviderBusy"), &error),
-                 qPrintable(error));
+        QVERIFY2(
+            busy.applicationDidFinishLaunching(QStringLiteral("Inkhollow.QSMServiceProviderBusy"), &error),
+            qPrintable(error));
         QCOMPARE(busy.wordCountSelectedTextService(QStringLiteral("text/plain"), "Open."), QString());
         QTest::qWait(200);
         QCOMPARE(busyTerminate.count(), 0);
@@ -225,7 +235,8 @@ private Q_SLOTS:
         QVERIFY(!watch->showsCloseButton());
         QVERIFY(watch->watchTextFileViewControllerForPopover()->stopButton());
 
-        QCOMPARE(delegate.watchTheTextFileService({QUrl::fromLocalFile(notes).toString(), letter}), QString());
+        QCOMPARE(delegate.watchTheTextFileService({QUrl::fromLocalFile(notes).toString(), letter}),
+                 QString());
         QCOMPARE(delegate.watchTextFileControllers().size(), 2);
         QCOMPARE(delegate.watchTextFileControllers().first(), watch);
 
@@ -260,14 +271,19 @@ private Q_SLOTS:
         QCOMPARE(delegate.watchTheTextFileService({notes}), QString());
         delegate.statWindowControllerForSelectedText().first()->closeButtonAction();
         QCOMPARE(terminate.count(), 0);
-        delegate.watchTextFileControllers().first()->watchTextFileViewControllerForPopover()->stopButton()->click();
+        delegate.watchTextFileControllers()
+            .first()
+            ->watchTextFileViewControllerForPopover()
+            ->stopButton()
+            ->click();
         QCOMPARE(terminate.count(), 1);
     }
 
     // Spinning and no figures until the counting service answers; then the figures fade in.
     void figuresFadeInWhenCounted()
     {
-        QSMServiceProviderShowStatsWindowController controller(QSMAttributedString(QStringLiteral("One two three.")));
+        QSMServiceProviderShowStatsWindowController controller(
+            QSMAttributedString(QStringLiteral("One two three.")));
         controller.showWindow();
         QWidget *statistics = controller.tallierViewController()->view();
         QVERIFY(controller.activityIndicator()->isVisible());
@@ -277,14 +293,16 @@ private Q_SLOTS:
 
         QTRY_VERIFY(requestFor("One two three.") >= 0);
         m_service->answer(requestFor("One two three."), {3, 12, 14, 1, 1, 0, 1, 0});
-        QTRY_COMPARE(controller.tallierViewController()->wordCountTextField()->text(), QStringLiteral("\u2022Words: 3"));
+        QTRY_COMPARE(controller.tallierViewController()->wordCountTextField()->text(),
+                     QStringLiteral("\u2022Words: 3"));
         QVERIFY(!controller.activityIndicator()->isVisible());
         QTRY_COMPARE(opacityOf(statistics), 1.0);
     }
 
     void aFailedCountIsShownInsteadOfFigures()
     {
-        QSMServiceProviderShowStatsWindowController controller(QSMAttributedString(QStringLiteral("Broken text.")));
+        QSMServiceProviderShowStatsWindowController controller(
+            QSMAttributedString(QStringLiteral("Broken text.")));
         controller.showWindow();
         QTRY_VERIFY(requestFor("Broken text.") >= 0);
         m_service->fail(requestFor("Broken text."), QStringLiteral("broken"));
@@ -299,11 +317,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("widths");
         QTest::addColumn<QList<bool>>("hidden");
         QTest::addColumn<double>("expectedWidth");
-        QTest::newRow("one label at least as wide") << 200.0 << QList<double>{120, 260, 80} << QList<bool>{false, false, false} << 270.0;
+        QTest::newRow("one label at least as wide")
+            << 200.0 << QList<double>{120, 260, 80} << QList<bool>{false, false, false} << 270.0;
         QTest::newRow("exactly as wide") << 200.0 << QList<double>{200} << QList<bool>{false} << 210.0;
-        QTest::newRow("narrower labels keep the width") << 200.0 << QList<double>{150, 199} << QList<bool>{false, false} << 200.0;
-        QTest::newRow("a hidden label does not count") << 200.0 << QList<double>{300, 120} << QList<bool>{true, false} << 200.0;
-        QTest::newRow("the last wide label wins") << 200.0 << QList<double>{300, 250} << QList<bool>{false, false} << 260.0;
+        QTest::newRow("narrower labels keep the width")
+            << 200.0 << QList<double>{150, 199} << QList<bool>{false, false} << 200.0;
+        QTest::newRow("a hidden label does not count")
+            << 200.0 << QList<double>{300, 120} << QList<bool>{true, false} << 200.0;
+        QTest::newRow("the last wide label wins")
+            << 200.0 << QList<double>{300, 250} << QList<bool>{false, false} << 260.0;
     }
 
     void windowSizeFollowsTheWidestShownLabel()
@@ -356,14 +378,16 @@ private Q_SLOTS:
         QCOMPARE(title.x(), indicator.right());
         QCOMPARE(title.right(), close.x());
         QCOMPARE(title.y(), window->height() - title.height() - 3);
-        QCOMPARE(bottomUpFrame(controller.lineSeparator()), QRectF(0, statistics->height() + 1, window->width(), 1));
+        QCOMPARE(bottomUpFrame(controller.lineSeparator()),
+                 QRectF(0, statistics->height() + 1, window->width(), 1));
         for (const QLabel *label : controller.tallierViewController()->visibleTextfieldsForLayout())
             QVERIFY(label->width() < window->width());
     }
 
     void everyControlAndLabelHasAnAccessibleName()
     {
-        QSMServiceProviderShowStatsWindowController controller(QSMAttributedString(QStringLiteral("Named text.")));
+        QSMServiceProviderShowStatsWindowController controller(
+            QSMAttributedString(QStringLiteral("Named text.")));
         QTRY_VERIFY(requestFor("Named text.") >= 0);
         m_service->answer(requestFor("Named text."), {2, 9, 11, 1, 1, 0, 1, 0});
         QTRY_VERIFY(!controller.tallierViewController()->wordCountTextField()->text().isEmpty());
@@ -371,7 +395,8 @@ private Q_SLOTS:
         QVERIFY(widgets.size() >= 12);
         for (const QWidget *widget : widgets) {
             const auto *label = qobject_cast<const QLabel *>(widget);
-            const QString name = widget->accessibleName().isEmpty() && label ? label->text() : widget->accessibleName();
+            const QString name =
+                widget->accessibleName().isEmpty() && label ? label->text() : widget->accessibleName();
             QVERIFY2(!name.isEmpty(), qPrintable(widget->objectName()));
         }
     }

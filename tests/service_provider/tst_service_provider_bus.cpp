@@ -28,10 +28,9 @@ QDBusConnectionInterface *bus()
 // The answer, or the D-Bus error in brackets.
 QString call(const char *method, const QList<QVariant> &arguments)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(ProviderName),
-                                                          QStringLiteral("/QSMServiceProvider"),
-                                                          QStringLiteral("Inkhollow.QSMServiceProvider"),
-                                                          QString::fromLatin1(method));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(ProviderName), QStringLiteral("/QSMServiceProvider"),
+        QStringLiteral("Inkhollow.QSMServiceProvider"), QString::fromLatin1(method));
     message.setArguments(arguments);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 60000);
     if (reply.type() == QDBusMessage::ErrorMessage)
@@ -56,8 +55,9 @@ private Q_SLOTS:
         QVERIFY(m_bus.start());
         QVERIFY(m_bus.addService(QString::fromLatin1(ProviderName),
                                  QStringLiteral(QSM_SERVICES_PROGRAM " --idle-timeout %1").arg(IdleSeconds)));
-        QVERIFY(m_bus.addService(QStringLiteral("Inkhollow.QSMServiceProviderXPC"),
-                                 QStringLiteral(QSM_TALLIER_SERVICE_PROGRAM " --name Inkhollow.QSMServiceProviderXPC")));
+        QVERIFY(m_bus.addService(
+            QStringLiteral("Inkhollow.QSMServiceProviderXPC"),
+            QStringLiteral(QSM_TALLIER_SERVICE_PROGRAM " --name Inkhollow.QSMServiceProviderXPC")));
         QVERIFY(QDBusConnection::sessionBus().isConnected());
     }
 
@@ -80,7 +80,8 @@ private Q_SLOTS:
         QCOMPARE(call("watchTheTextFileService", {QStringList()}), QString::fromLatin1(RetrieveError));
         QCOMPARE(call("watchTheTextFileService", {QStringList{QStringLiteral("/nonexistent/notes.txt")}}),
                  QString::fromLatin1(ValidateError));
-        QTRY_VERIFY_WITH_TIMEOUT(!bus()->isServiceRegistered(QString::fromLatin1(ProviderName)), (IdleSeconds + 5) * 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bus()->isServiceRegistered(QString::fromLatin1(ProviderName)),
+                                 (IdleSeconds + 5) * 1000);
     }
 
     // Whatever bytes arrive, the answer is a message or a window, in good time.
@@ -93,10 +94,12 @@ private Q_SLOTS:
         QByteArray braces("{\\rtf1");
         braces += QByteArray(200000, '{');
         const QByteArray nested = QByteArray("<b>").repeated(200000);
-        for (const QString &type : {QStringLiteral("text/rtf"), QStringLiteral("text/html"), QStringLiteral("text/plain")}) {
+        for (const QString &type :
+             {QStringLiteral("text/rtf"), QStringLiteral("text/html"), QStringLiteral("text/plain")}) {
             for (const QByteArray &data : {noise, braces, nested}) {
                 const QString answer = countSelected(type, data);
-                QVERIFY2(answer.isEmpty() || answer == QLatin1String(ReadTextError), qPrintable(type + QLatin1Char(' ') + answer));
+                QVERIFY2(answer.isEmpty() || answer == QLatin1String(ReadTextError),
+                         qPrintable(type + QLatin1Char(' ') + answer));
             }
         }
         QCOMPARE(countSelected(QStringLiteral("text/plain"), "Two words."), QString());
@@ -110,7 +113,8 @@ private Q_SLOTS:
     void clientPrintsTheMessage()
     {
         QProcess client;
-        client.start(QStringLiteral(QSM_SERVICES_PROGRAM), {QStringLiteral("watch"), QStringLiteral("/nonexistent/a.rtf")});
+        client.start(QStringLiteral(QSM_SERVICES_PROGRAM),
+                     {QStringLiteral("watch"), QStringLiteral("/nonexistent/a.rtf")});
         QVERIFY(client.waitForFinished(30000));
         QCOMPARE(client.exitCode(), 1);
         QVERIFY(client.readAllStandardError().split('\n').contains(QByteArray(ValidateError)));

@@ -181,7 +181,8 @@ void TestSettingsWindow::paperListInThePrintersOrder()
 
     // Without a stored paper name, "Letter" is shown.
     popUp->setCurrentIndex(popUp->findText(u"A4"_qs));
-    Defaults::sharedUserDefaults().remove(QString::fromLatin1(Defaults::PaperNameForPageToLineMeasureUserDefaultsKey));
+    Defaults::sharedUserDefaults().remove(
+        QString::fromLatin1(Defaults::PaperNameForPageToLineMeasureUserDefaultsKey));
     Defaults::sharedUserDefaults().sync();
     m_controller->syncInterfaceWithUserDefaults();
     QCOMPARE(popUp->currentText(), u"Letter"_qs);
@@ -285,9 +286,10 @@ void TestSettingsWindow::minimumFieldAndStepper()
         typeInto(field, refused.typed);
         QCOMPARE(alerts.texts.size(), 1);
         QCOMPARE(alerts.texts.takeFirst(), u"Invalid Value"_qs);
-        QCOMPARE(alerts.informativeTexts.takeFirst(),
-                 u"The minimum number of sentences per paragraph must be set to a value greater than or equal "
-                 "to 1. If you want to turn this functionality off, use the checkbox."_qs);
+        QCOMPARE(
+            alerts.informativeTexts.takeFirst(),
+            u"The minimum number of sentences per paragraph must be set to a value greater than or equal "
+            "to 1. If you want to turn this functionality off, use the checkbox."_qs);
         QCOMPARE(field->text(), u"1"_qs);
         QCOMPARE(stepper->value(), 1.0);
         QCOMPARE(Defaults::minNumberOfSentencesForParagraphCount(), 1);
@@ -466,7 +468,8 @@ void TestSettingsWindow::previewDisclosure()
     QCOMPARE(label->x(), int(std::round(pageRight + 5)));
     QVERIFY(label->geometry().bottom() < preview->geometry().center().y() + 1);
     // The page is centred in the window.
-    QVERIFY(std::abs(preview->x() + controller->mainScrollView()->magnification() * 612 / 2 - window->width() / 2.0) <= 1.5);
+    QVERIFY(std::abs(preview->x() + controller->mainScrollView()->magnification() * 612 / 2 -
+                     window->width() / 2.0) <= 1.5);
     QCOMPARE(controller->textFrame(), QRectF(72, 0, 468, controller->textFrame().height()));
     saveScreenshot(u"settings-sheet-preview.png"_qs);
 
@@ -502,15 +505,17 @@ void TestSettingsWindow::everyControlHasAnAccessibleName()
                              qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractScrollArea *>(widget);
         // Parts of composite controls speak through their owner.
         bool part = false;
-        for (const QWidget *owner = widget->parentWidget(); owner && !owner->isWindow(); owner = owner->parentWidget())
-            part = part || qobject_cast<const QAbstractSpinBox *>(owner) || qobject_cast<const QComboBox *>(owner) ||
-                   qobject_cast<const QAbstractScrollArea *>(owner);
+        for (const QWidget *owner = widget->parentWidget(); owner && !owner->isWindow();
+             owner = owner->parentWidget())
+            part = part || qobject_cast<const QAbstractSpinBox *>(owner) ||
+                   qobject_cast<const QComboBox *>(owner) || qobject_cast<const QAbstractScrollArea *>(owner);
         if (!control || part || widget->isHidden() || widget->window() != m_controller->window())
             continue;
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(accessible);
-        QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
-                 qPrintable(widget->objectName() + u' ' + QString::fromLatin1(widget->metaObject()->className())));
+        QVERIFY2(
+            !accessible->text(QAccessible::Name).isEmpty(),
+            qPrintable(widget->objectName() + u' ' + QString::fromLatin1(widget->metaObject()->className())));
         ++checked;
     }
     QVERIFY(checked >= 25);

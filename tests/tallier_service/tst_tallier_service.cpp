@@ -1,8 +1,8 @@
 #include "QSMDocXUnzipper.h"
 #include "QSMDocxMetaData.h"
+#include "QSMFigureCounting.h"
 #include "QSMRTFReader.h"
 #include "QSMRTFWriter.h"
-#include "QSMFigureCounting.h"
 #include "QSMTallierCounting.h"
 #include "QSMTallierServiceConnection.h"
 #include "QSMTestSupport.h"
@@ -459,17 +459,20 @@ private Q_SLOTS:
             auto *watcher = new QDBusPendingCallWatcher(
                 QDBusConnection::sessionBus().asyncCall(
                     request(QString::fromLatin1(ActivatedName),
-                            TallierServiceProtocol::CountWordsForAttributedStringRTFDData, documents.at(index)),
+                            TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
+                            documents.at(index)),
                     300000),
                 this);
-            connect(watcher, &QDBusPendingCallWatcher::finished, this, [&, index](QDBusPendingCallWatcher *call) {
-                ++answers[index];
-                replies[index] = answerOf(call->reply());
-                call->deleteLater();
-            });
+            connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                    [&, index](QDBusPendingCallWatcher *call) {
+                        ++answers[index];
+                        replies[index] = answerOf(call->reply());
+                        call->deleteLater();
+                    });
         }
         documents.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(std::accumulate(answers.begin(), answers.end(), 0), int(answers.size()), 300000);
+        QTRY_COMPARE_WITH_TIMEOUT(std::accumulate(answers.begin(), answers.end(), 0), int(answers.size()),
+                                  300000);
         QCOMPARE(answers, QList<int>(answers.size(), 1));
         for (qsizetype index = 0; index < replies.size(); ++index) {
             const Answer &answer = replies.at(index);
@@ -492,11 +495,13 @@ private Q_SLOTS:
             QVERIFY(leaver.isConnected());
             QString prose;
             for (int paragraph = 0; paragraph < 20000; ++paragraph)
-                prose += QStringLiteral("Paragraph %1 holds a few words of prose, then ends.\n").arg(paragraph);
+                prose +=
+                    QStringLiteral("Paragraph %1 holds a few words of prose, then ends.\n").arg(paragraph);
             const QByteArray slow = QSMRTFWriter::write(QSMAttributedString(prose));
             for (int index = 0; index < 8; ++index)
                 leaver.asyncCall(request(QString::fromLatin1(ActivatedName),
-                                         TallierServiceProtocol::CountWordsForAttributedStringRTFDData, slow));
+                                         TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
+                                         slow));
             // The bus answers this after it has passed the requests on.
             QVERIFY(leaver.interface()->isServiceRegistered(QString::fromLatin1(ActivatedName)));
         }
@@ -509,8 +514,8 @@ private Q_SLOTS:
         QCOMPARE(*answer.stats, inProcessFigures(string));
         // The service tells of the requests it dropped; its output is the bus's.
         QByteArray log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += m_bus.readAllStandardError()).contains("withdrawn before it was counted"),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (log += m_bus.readAllStandardError()).contains("withdrawn before it was counted"), 60000);
     }
 
     void panelCountsThroughTheActivatedService()
@@ -565,7 +570,8 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<QSMTallierServiceConnection>> clients;
         int answered = 0;
         for (int index = 0; index < 20; ++index) {
-            clients.push_back(std::make_unique<QSMTallierServiceConnection>(QString::fromLatin1(LaunchedOnceName)));
+            clients.push_back(
+                std::make_unique<QSMTallierServiceConnection>(QString::fromLatin1(LaunchedOnceName)));
             clients.back()->countWordsForAttributedStringRTFDData(
                 data, [&](const std::optional<QSMTallierStats> &stats, const QString &error) {
                     QVERIFY2(stats, qPrintable(error));

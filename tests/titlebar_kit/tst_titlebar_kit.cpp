@@ -25,10 +25,22 @@ public:
         asked.append(operation);
         return !refused.count(operation);
     }
-    bool shouldTitleBarCloseWindow(QWidget *w, KPTitleBar *b) override { return answer(Operation::CloseWindow, w, b); }
-    bool shouldTitleBarMinimizeWindow(QWidget *w, KPTitleBar *b) override { return answer(Operation::MinimizeWindow, w, b); }
-    bool shouldTitleBarDeminimizeWindow(QWidget *w, KPTitleBar *b) override { return answer(Operation::DeminimizeWindow, w, b); }
-    bool shouldTitleBarZoomWindow(QWidget *w, KPTitleBar *b) override { return answer(Operation::ZoomWindow, w, b); }
+    bool shouldTitleBarCloseWindow(QWidget *w, KPTitleBar *b) override
+    {
+        return answer(Operation::CloseWindow, w, b);
+    }
+    bool shouldTitleBarMinimizeWindow(QWidget *w, KPTitleBar *b) override
+    {
+        return answer(Operation::MinimizeWindow, w, b);
+    }
+    bool shouldTitleBarDeminimizeWindow(QWidget *w, KPTitleBar *b) override
+    {
+        return answer(Operation::DeminimizeWindow, w, b);
+    }
+    bool shouldTitleBarZoomWindow(QWidget *w, KPTitleBar *b) override
+    {
+        return answer(Operation::ZoomWindow, w, b);
+    }
     bool shouldTitleBarPutWindowInFullScreenMode(QWidget *w, KPTitleBar *b) override
     {
         return answer(Operation::PutWindowInFullScreenMode, w, b);
@@ -57,8 +69,10 @@ struct BarWindow
         bar->setCloseButton(close);
         bar->setMinimizeButton(minimize);
         bar->setMaxButton(plus);
-        QObject::connect(close, &QAbstractButton::clicked, bar, [this] { bar->closwWindowButtonAction(close); });
-        QObject::connect(minimize, &QAbstractButton::clicked, bar, [this] { bar->minimizeWindowButtonAction(minimize); });
+        QObject::connect(close, &QAbstractButton::clicked, bar,
+                         [this] { bar->closwWindowButtonAction(close); });
+        QObject::connect(minimize, &QAbstractButton::clicked, bar,
+                         [this] { bar->minimizeWindowButtonAction(minimize); });
         QObject::connect(plus, &QAbstractButton::clicked, bar, [this] { bar->plusButtonAction(plus); });
         bar->awakeFromNib();
         window.resize(400, 300);
@@ -86,7 +100,8 @@ void leave(QWidget *widget)
 // Whether @p image has the pixels of the kit's resource picture @p name.
 bool isPicture(const QPixmap &image, const QString &name)
 {
-    const QImage expected = QPixmap(QStringLiteral(":/KPTitleBarKit/images/%1.png").arg(name)).toImage()
+    const QImage expected = QPixmap(QStringLiteral(":/KPTitleBarKit/images/%1.png").arg(name))
+                                .toImage()
                                 .convertToFormat(QImage::Format_ARGB32);
     const QImage actual = image.toImage().convertToFormat(QImage::Format_ARGB32);
     if (expected.isNull() || actual.size() != expected.size())
@@ -242,18 +257,24 @@ void TitleBarKitTest::delegateVetoesBeepAndKeepTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     QSignalSpy vetoed(w.bar, &KPTitleBar::windowOperationVetoed);
 
-    KPHoverButton *button = op == Operation::CloseWindow ? static_cast<KPHoverButton *>(w.close)
-                          : op == Operation::MinimizeWindow ? static_cast<KPHoverButton *>(w.minimize)
-                                                            : w.plus;
+    KPHoverButton *button = op == Operation::CloseWindow      ? static_cast<KPHoverButton *>(w.close)
+                            : op == Operation::MinimizeWindow ? static_cast<KPHoverButton *>(w.minimize)
+                                                              : w.plus;
     QTest::mouseClick(button, Qt::LeftButton);
 
     const bool performed = !(refuse && implemented);
     QCOMPARE(delegate.asked, implemented ? QList<Operation>{op} : QList<Operation>{});
     QCOMPARE(vetoed.count(), performed ? 0 : 1);
     switch (op) {
-    case Operation::CloseWindow: QCOMPARE(w.window.isVisible(), !performed); break;
-    case Operation::MinimizeWindow: QCOMPARE(w.window.isMinimized(), performed); break;
-    default: QCOMPARE(w.window.isMaximized(), performed); break;
+    case Operation::CloseWindow:
+        QCOMPARE(w.window.isVisible(), !performed);
+        break;
+    case Operation::MinimizeWindow:
+        QCOMPARE(w.window.isMinimized(), performed);
+        break;
+    default:
+        QCOMPARE(w.window.isMaximized(), performed);
+        break;
     }
 }
 
@@ -363,7 +384,8 @@ void TitleBarKitTest::buttonsMadeInCodeAndByDefinition()
     KPCloseWindowButton close;
     KPMinimizeButton minimize;
     KPPlusButton plus;
-    const QList<std::pair<KPHoverButton *, QString>> named{{&close, "Close"}, {&minimize, "Minimize"}, {&plus, "Zoom"}};
+    const QList<std::pair<KPHoverButton *, QString>> named{
+        {&close, "Close"}, {&minimize, "Minimize"}, {&plus, "Zoom"}};
     for (const auto &[button, name] : named) {
         QCOMPARE(button->geometry(), QRect(0, 0, 16, 16));
         QCOMPARE(button->accessibleName(), name);

@@ -34,7 +34,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
         MainAppViewController *main = delegate.mainAppViewController();
         QVERIFY(main->selectAFileToWatchButton()->isEnabled());
-        QCOMPARE(main->selectAFileToWatchButton()->accessibleName(), main->selectAFileToWatchButton()->text());
+        QCOMPARE(main->selectAFileToWatchButton()->accessibleName(),
+                 main->selectAFileToWatchButton()->text());
 
         // The button's chooser, answered with the file.
         main->selectTab(MainAppViewController::WatchTab);
@@ -51,7 +52,10 @@ private Q_SLOTS:
         QVERIFY(watch);
         QCOMPARE(watch->urlBeingWatched(), QUrl::fromLocalFile(path));
         QTRY_COMPARE_WITH_TIMEOUT(watch->watchTextFileViewControllerForPopover()
-                                      ->tallierViewController()->tallier().statsRepresentation().numberOfWords,
+                                      ->tallierViewController()
+                                      ->tallier()
+                                      .statsRepresentation()
+                                      .numberOfWords,
                                   quint64(3), 10000);
 
         // Another launch moves the watch to its file; stopping brings the window back.

@@ -147,8 +147,9 @@ private Q_SLOTS:
             // A long text takes a while to count; the last save lands while it is being counted.
             QVERIFY(QSMWatchTestSupport::save(SaveStrategy::TemporaryFile, path, words(200000)));
             bool lastSaved = false;
-            connect(panel->tallierViewController(), &TallierViewController::isAsyncCountOperationInProgressChanged,
-                    this, [&](bool inProgress) {
+            connect(panel->tallierViewController(),
+                    &TallierViewController::isAsyncCountOperationInProgressChanged, this,
+                    [&](bool inProgress) {
                         if (inProgress && !lastSaved)
                             lastSaved = QSMWatchTestSupport::save(SaveStrategy::Recreate, path, words(110));
                     });
@@ -289,7 +290,8 @@ private Q_SLOTS:
 
         bool answered = false;
         answerAlert(QString::fromLatin1(WatchTextFileMenuBarController::FailedToLoadMessage),
-                    QString::fromLatin1(WatchTextFileMenuBarController::ChooseAnotherFileButtonTitle), &answered);
+                    QString::fromLatin1(WatchTextFileMenuBarController::ChooseAnotherFileButtonTitle),
+                    &answered);
         bool chosen = false;
         std::function<void()> choose = [&] {
             const auto widgets = QApplication::topLevelWidgets();

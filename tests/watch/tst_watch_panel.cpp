@@ -15,7 +15,10 @@ public:
     int stops = 0;
     void watchTextFileViewControllerRequestedClose(WatchTextFileViewController *) override { ++closes; }
     void watchTextFileViewControllerRequestedStop(WatchTextFileViewController *) override { ++stops; }
-    QSMPopover *popoverFromPresenterForAutoResizeOrNil(WatchTextFileViewController *) override { return nullptr; }
+    QSMPopover *popoverFromPresenterForAutoResizeOrNil(WatchTextFileViewController *) override
+    {
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -50,10 +53,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("widths");
         QTest::addColumn<QList<bool>>("hidden");
         QTest::addColumn<double>("expectedWidth");
-        QTest::newRow("a wider visible label") << QList<double>{120, 300} << QList<bool>{false, false} << 310.0;
+        QTest::newRow("a wider visible label")
+            << QList<double>{120, 300} << QList<bool>{false, false} << 310.0;
         QTest::newRow("as wide as the panel") << QList<double>{250} << QList<bool>{false} << 260.0;
-        QTest::newRow("hidden and narrower labels") << QList<double>{400, 249} << QList<bool>{true, false} << 250.0;
-        QTest::newRow("the last wide label wins") << QList<double>{300, 280} << QList<bool>{false, false} << 290.0;
+        QTest::newRow("hidden and narrower labels")
+            << QList<double>{400, 249} << QList<bool>{true, false} << 250.0;
+        QTest::newRow("the last wide label wins")
+            << QList<double>{300, 280} << QList<bool>{false, false} << 290.0;
     }
 
     void sizingToTheLabels()
@@ -84,8 +90,9 @@ private Q_SLOTS:
         // The title and the indicator hang from the hidden close button's frame.
         const double closeCentre =
             QSMBottomUpGeometry::frameOrigin(panel.closeButton()).y() + panel.closeButton()->height() / 2.0;
-        const double titleCentre = QSMBottomUpGeometry::frameOrigin(panel.titleForFileBeingWatchedLabel()).y() +
-                                   panel.titleForFileBeingWatchedLabel()->height() / 2.0;
+        const double titleCentre =
+            QSMBottomUpGeometry::frameOrigin(panel.titleForFileBeingWatchedLabel()).y() +
+            panel.titleForFileBeingWatchedLabel()->height() / 2.0;
         QVERIFY(qAbs(titleCentre - (closeCentre - 1)) <= 1);
         QCOMPARE(QSMBottomUpGeometry::frameOrigin(panel.stopButton()).y(), 0.0);
         QVERIFY(qAbs(panel.stopButton()->geometry().center().x() - view->width() / 2) <= 1);

@@ -71,8 +71,8 @@ private Q_SLOTS:
     void eachSaveGivesOneFreshRead_data()
     {
         QTest::addColumn<int>("strategy");
-        for (SaveStrategy strategy : {SaveStrategy::InPlace, SaveStrategy::TemporaryFile, SaveStrategy::Backup,
-                                      SaveStrategy::Recreate})
+        for (SaveStrategy strategy : {SaveStrategy::InPlace, SaveStrategy::TemporaryFile,
+                                      SaveStrategy::Backup, SaveStrategy::Recreate})
             QTest::newRow(strategyName(strategy)) << int(strategy);
     }
 
@@ -170,8 +170,10 @@ private Q_SLOTS:
         QSMApplicationActivation::instance()->setActive(false);
         QVERIFY(model.isPolling());
         // Read every two seconds, though nothing changed.
-        QTRY_COMPARE_WITH_TIMEOUT(delegate.texts.size(), 1, WatchTextFileModel::PollIntervalMilliseconds + 500);
-        QTRY_COMPARE_WITH_TIMEOUT(delegate.texts.size(), 2, WatchTextFileModel::PollIntervalMilliseconds + 500);
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.texts.size(), 1,
+                                  WatchTextFileModel::PollIntervalMilliseconds + 500);
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.texts.size(), 2,
+                                  WatchTextFileModel::PollIntervalMilliseconds + 500);
         QSMApplicationActivation::instance()->setActive(true);
         QVERIFY(!model.isPolling());
         QTest::qWait(WatchTextFileModel::PollIntervalMilliseconds + 200);
@@ -186,12 +188,13 @@ private Q_SLOTS:
 
         // A DOCX file is never polled, and keeps its kind when pointed at a text file.
         QSMApplicationActivation::instance()->setActive(true);
-        const QString sample = QFileInfo(QStringLiteral(QSM_TEST_DATA_DIR)).dir().filePath(
-            QStringLiteral("../import/data/lo-sample-plain.docx"));
+        const QString sample = QFileInfo(QStringLiteral(QSM_TEST_DATA_DIR))
+                                   .dir()
+                                   .filePath(QStringLiteral("../import/data/lo-sample-plain.docx"));
         QVERIFY(QFile::copy(sample, QDir(m_dir.path()).filePath(QStringLiteral("essay.docx"))));
         RecordingDelegate docxDelegate;
-        WatchTextFileModel docx(QUrl::fromLocalFile(QDir(m_dir.path()).filePath(QStringLiteral("essay.docx"))),
-                                &docxDelegate);
+        WatchTextFileModel docx(
+            QUrl::fromLocalFile(QDir(m_dir.path()).filePath(QStringLiteral("essay.docx"))), &docxDelegate);
         QVERIFY(docx.isPresentedItemDocXFile());
         docx.beginWatchingTextFile();
         QSMApplicationActivation::instance()->setActive(false);
@@ -222,9 +225,8 @@ private Q_SLOTS:
         WatchTextFileModel model(makeFile(QStringLiteral("essay.txt"), "words"), &delegate);
         model.beginWatchingTextFile();
         QSMFilePresenter::Reacquirer reacquire;
-        model.relinquishPresentedItemToWriter([&](QSMFilePresenter::Reacquirer reacquirer) {
-            reacquire = std::move(reacquirer);
-        });
+        model.relinquishPresentedItemToWriter(
+            [&](QSMFilePresenter::Reacquirer reacquirer) { reacquire = std::move(reacquirer); });
         QVERIFY(!model.isTextFileReadable());
         model.presentedItemDidChange();
         model.forceRead();

@@ -15,8 +15,7 @@ KPCloseWindowButton::KPCloseWindowButton(const QRect &frame, QWidget *parent)
     setAccessibleName(tr("Close"));
 }
 
-KPCloseWindowButton::KPCloseWindowButton(QWidget *parent)
-    : KPHoverButton(parent)
+KPCloseWindowButton::KPCloseWindowButton(QWidget *parent) : KPHoverButton(parent)
 {
     setAccessibleName(tr("Close"));
 }

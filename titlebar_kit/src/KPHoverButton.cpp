@@ -32,8 +32,7 @@ KPHoverButton::KPHoverButton(const QPixmap &normalImage, const QPixmap &hoverIma
     d->applicationNotActiveImage = appNotActiveImage;
 }
 
-KPHoverButton::KPHoverButton(const QRect &frame, QWidget *parent)
-    : KPHoverButton(parent)
+KPHoverButton::KPHoverButton(const QRect &frame, QWidget *parent) : KPHoverButton(parent)
 {
     setGeometry(frame);
 }
@@ -63,13 +62,34 @@ void KPHoverButton::postInit()
     }
 }
 
-QPixmap KPHoverButton::hoverImage() const { return d->hoverImage; }
-void KPHoverButton::setHoverImage(const QPixmap &image) { d->hoverImage = image; }
-QPixmap KPHoverButton::normalImage() const { return d->normalImage; }
-void KPHoverButton::setNormalImage(const QPixmap &image) { d->normalImage = image; }
-QPixmap KPHoverButton::applicationNotActiveImage() const { return d->applicationNotActiveImage; }
-void KPHoverButton::setApplicationNotActiveImage(const QPixmap &image) { d->applicationNotActiveImage = image; }
-bool KPHoverButton::isAlwaysInactive() const { return d->isAlwaysInactive; }
+QPixmap KPHoverButton::hoverImage() const
+{
+    return d->hoverImage;
+}
+void KPHoverButton::setHoverImage(const QPixmap &image)
+{
+    d->hoverImage = image;
+}
+QPixmap KPHoverButton::normalImage() const
+{
+    return d->normalImage;
+}
+void KPHoverButton::setNormalImage(const QPixmap &image)
+{
+    d->normalImage = image;
+}
+QPixmap KPHoverButton::applicationNotActiveImage() const
+{
+    return d->applicationNotActiveImage;
+}
+void KPHoverButton::setApplicationNotActiveImage(const QPixmap &image)
+{
+    d->applicationNotActiveImage = image;
+}
+bool KPHoverButton::isAlwaysInactive() const
+{
+    return d->isAlwaysInactive;
+}
 
 void KPHoverButton::setIsAlwaysInactive(bool alwaysInactive)
 {
@@ -78,7 +98,10 @@ void KPHoverButton::setIsAlwaysInactive(bool alwaysInactive)
         setToDeactiveState();
 }
 
-QPixmap KPHoverButton::image() const { return d->image; }
+QPixmap KPHoverButton::image() const
+{
+    return d->image;
+}
 
 void KPHoverButton::setImage(const QPixmap &image)
 {
@@ -86,7 +109,10 @@ void KPHoverButton::setImage(const QPixmap &image)
     update();
 }
 
-QPixmap KPHoverButton::alternateImage() const { return d->alternateImage; }
+QPixmap KPHoverButton::alternateImage() const
+{
+    return d->alternateImage;
+}
 
 void KPHoverButton::setAlternateImage(const QPixmap &image)
 {

@@ -15,8 +15,7 @@ KPMinimizeButton::KPMinimizeButton(const QRect &frame, QWidget *parent)
     setAccessibleName(tr("Minimize"));
 }
 
-KPMinimizeButton::KPMinimizeButton(QWidget *parent)
-    : KPHoverButton(parent)
+KPMinimizeButton::KPMinimizeButton(QWidget *parent) : KPHoverButton(parent)
 {
     setAccessibleName(tr("Minimize"));
 }

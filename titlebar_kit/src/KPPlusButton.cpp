@@ -15,10 +15,7 @@ const QString FullScreenHoverImageName = QStringLiteral("titleBarFullScreenHover
 const QString InactiveImageName = QStringLiteral("titlebarcontrols_deactived");
 } // namespace
 
-KPPlusButton::KPPlusButton(const QRect &frame, QWidget *parent)
-    : KPPlusButton(false, frame, parent)
-{
-}
+KPPlusButton::KPPlusButton(const QRect &frame, QWidget *parent) : KPPlusButton(false, frame, parent) {}
 
 KPPlusButton::KPPlusButton(QWidget *parent)
     : KPHoverButton(parent), p(std::make_unique<KPPlusButtonPrivate>())
@@ -40,8 +37,14 @@ KPPlusButton::KPPlusButton(bool fullScreenMode, const QRect &frame, QWidget *par
 
 KPPlusButton::~KPPlusButton() = default;
 
-bool KPPlusButton::fullScreenMode() const { return p->fullScreenMode; }
-void KPPlusButton::setFullScreenMode(bool fullScreenMode) { p->fullScreenMode = fullScreenMode; }
+bool KPPlusButton::fullScreenMode() const
+{
+    return p->fullScreenMode;
+}
+void KPPlusButton::setFullScreenMode(bool fullScreenMode)
+{
+    p->fullScreenMode = fullScreenMode;
+}
 
 void KPPlusButton::awakeFromNib()
 {
@@ -55,7 +58,8 @@ void KPPlusButton::setUp()
     if (applicationNotActiveImage().isNull())
         setApplicationNotActiveImage(KPTitleBarKitImage(InactiveImageName));
     if (hoverImage().isNull())
-        setHoverImage(KPTitleBarKitImage(p->fullScreenMode ? FullScreenHoverImageName : MaximizeHoverImageName));
+        setHoverImage(
+            KPTitleBarKitImage(p->fullScreenMode ? FullScreenHoverImageName : MaximizeHoverImageName));
     if (isAlwaysInactive()) {
         setImage(applicationNotActiveImage());
         setAlternateImage(applicationNotActiveImage());

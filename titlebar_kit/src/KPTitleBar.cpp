@@ -49,15 +49,13 @@ public:
     bool moving = false;
 };
 
-KPTitleBar::KPTitleBar(const QRect &frame, QWidget *parent)
-    : KPTitleBar(parent)
+KPTitleBar::KPTitleBar(const QRect &frame, QWidget *parent) : KPTitleBar(parent)
 {
     setGeometry(frame);
     d->allowsDoubleClickToZoom = true;
 }
 
-KPTitleBar::KPTitleBar(QWidget *parent)
-    : QWidget(parent), d(std::make_unique<KPTitleBarPrivate>())
+KPTitleBar::KPTitleBar(QWidget *parent) : QWidget(parent), d(std::make_unique<KPTitleBarPrivate>())
 {
     setAccessibleName(tr("Title bar"));
     viewDidMoveToWindow();
@@ -70,14 +68,38 @@ KPTitleBar::~KPTitleBar()
         d->trackedWindow->removeEventFilter(this);
 }
 
-bool KPTitleBar::alreadyAwokenFromNib() const { return d->alreadyAwokenFromNib; }
-KPCloseWindowButton *KPTitleBar::closeButton() const { return d->closeButton; }
-void KPTitleBar::setCloseButton(KPCloseWindowButton *button) { d->closeButton = button; }
-KPMinimizeButton *KPTitleBar::minimizeButton() const { return d->minimizeButton; }
-void KPTitleBar::setMinimizeButton(KPMinimizeButton *button) { d->minimizeButton = button; }
-KPPlusButton *KPTitleBar::maxButton() const { return d->maxButton; }
-void KPTitleBar::setMaxButton(KPPlusButton *button) { d->maxButton = button; }
-qint64 KPTitleBar::backgroundImageLayoutPolicy() const { return d->backgroundImageLayoutPolicy; }
+bool KPTitleBar::alreadyAwokenFromNib() const
+{
+    return d->alreadyAwokenFromNib;
+}
+KPCloseWindowButton *KPTitleBar::closeButton() const
+{
+    return d->closeButton;
+}
+void KPTitleBar::setCloseButton(KPCloseWindowButton *button)
+{
+    d->closeButton = button;
+}
+KPMinimizeButton *KPTitleBar::minimizeButton() const
+{
+    return d->minimizeButton;
+}
+void KPTitleBar::setMinimizeButton(KPMinimizeButton *button)
+{
+    d->minimizeButton = button;
+}
+KPPlusButton *KPTitleBar::maxButton() const
+{
+    return d->maxButton;
+}
+void KPTitleBar::setMaxButton(KPPlusButton *button)
+{
+    d->maxButton = button;
+}
+qint64 KPTitleBar::backgroundImageLayoutPolicy() const
+{
+    return d->backgroundImageLayoutPolicy;
+}
 
 void KPTitleBar::setBackgroundImageLayoutPolicy(qint64 policy)
 {
@@ -85,7 +107,10 @@ void KPTitleBar::setBackgroundImageLayoutPolicy(qint64 policy)
     update();
 }
 
-QPixmap KPTitleBar::backgroundImage() const { return d->backgroundImage; }
+QPixmap KPTitleBar::backgroundImage() const
+{
+    return d->backgroundImage;
+}
 
 void KPTitleBar::setBackgroundImage(const QPixmap &image)
 {
@@ -93,7 +118,10 @@ void KPTitleBar::setBackgroundImage(const QPixmap &image)
     update();
 }
 
-QColor KPTitleBar::backgroundColor() const { return d->backgroundColor; }
+QColor KPTitleBar::backgroundColor() const
+{
+    return d->backgroundColor;
+}
 
 void KPTitleBar::setBackgroundColor(const QColor &color)
 {
@@ -101,11 +129,26 @@ void KPTitleBar::setBackgroundColor(const QColor &color)
     update();
 }
 
-QObject *KPTitleBar::delegate() const { return d->delegate; }
-void KPTitleBar::setDelegate(QObject *delegate) { d->delegate = delegate; }
-bool KPTitleBar::allowsDoubleClickToZoom() const { return d->allowsDoubleClickToZoom; }
-void KPTitleBar::setAllowsDoubleClickToZoom(bool allows) { d->allowsDoubleClickToZoom = allows; }
-bool KPTitleBar::mouseDownCanMoveWindow() const { return true; }
+QObject *KPTitleBar::delegate() const
+{
+    return d->delegate;
+}
+void KPTitleBar::setDelegate(QObject *delegate)
+{
+    d->delegate = delegate;
+}
+bool KPTitleBar::allowsDoubleClickToZoom() const
+{
+    return d->allowsDoubleClickToZoom;
+}
+void KPTitleBar::setAllowsDoubleClickToZoom(bool allows)
+{
+    d->allowsDoubleClickToZoom = allows;
+}
+bool KPTitleBar::mouseDownCanMoveWindow() const
+{
+    return true;
+}
 
 void KPTitleBar::awakeFromNib()
 {
@@ -116,13 +159,13 @@ void KPTitleBar::awakeFromNib()
     // hover button of the process, and the handlers ignore those that are not its own.
     const QList<KPHoverButton *> filters{d->closeButton, d->minimizeButton, d->maxButton};
     for (KPHoverButton *filter : filters) {
-        for (const QString &name : {KPHoverButtonStateChangedToHoverNotification,
-                                    KPHoverButtonStateChangeToNormalNotification})
+        for (const QString &name :
+             {KPHoverButtonStateChangedToHoverNotification, KPHoverButtonStateChangeToNormalNotification})
             d->registrations.push_back({name, filter, filter != nullptr});
     }
-    d->centerConnection = connect(KPHoverButtonNotificationCenter::defaultCenter(),
-                                  &KPHoverButtonNotificationCenter::notificationPosted, this,
-                                  &KPTitleBar::handleNotification);
+    d->centerConnection =
+        connect(KPHoverButtonNotificationCenter::defaultCenter(),
+                &KPHoverButtonNotificationCenter::notificationPosted, this, &KPTitleBar::handleNotification);
 }
 
 void KPTitleBar::handleNotification(const QString &name, KPHoverButton *object)
@@ -144,8 +187,8 @@ void KPTitleBar::handleNotification(const QString &name, KPHoverButton *object)
 namespace {
 // The two siblings of @p object among the bar's buttons, in the order they are switched; none
 // when @p object is not one of them.
-QList<KPHoverButton *> siblingsOf(KPHoverButton *object, KPHoverButton *close,
-                                  KPHoverButton *minimize, KPHoverButton *plus)
+QList<KPHoverButton *> siblingsOf(KPHoverButton *object, KPHoverButton *close, KPHoverButton *minimize,
+                                  KPHoverButton *plus)
 {
     if (!object)
         return {};
@@ -236,8 +279,8 @@ void KPTitleBar::paintEvent(QPaintEvent *)
         // The picture itself takes the bar's size, as the stretched picture is what is kept.
         const qreal ratio = devicePixelRatioF();
         if (d->backgroundImage.deviceIndependentSize() != QSizeF(size())) {
-            d->backgroundImage = d->backgroundImage.scaled(size() * ratio, Qt::IgnoreAspectRatio,
-                                                           Qt::SmoothTransformation);
+            d->backgroundImage =
+                d->backgroundImage.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             d->backgroundImage.setDevicePixelRatio(ratio);
         }
         painter.drawPixmap(rect(), d->backgroundImage);
@@ -258,10 +301,18 @@ bool KPTitleBar::askDelegate(KPTitleBarDelegate::Operation operation)
     QWidget *window = hostWindow();
     bool allowed = true;
     switch (operation) {
-    case Op::CloseWindow: allowed = delegate->shouldTitleBarCloseWindow(window, this); break;
-    case Op::MinimizeWindow: allowed = delegate->shouldTitleBarMinimizeWindow(window, this); break;
-    case Op::DeminimizeWindow: allowed = delegate->shouldTitleBarDeminimizeWindow(window, this); break;
-    case Op::ZoomWindow: allowed = delegate->shouldTitleBarZoomWindow(window, this); break;
+    case Op::CloseWindow:
+        allowed = delegate->shouldTitleBarCloseWindow(window, this);
+        break;
+    case Op::MinimizeWindow:
+        allowed = delegate->shouldTitleBarMinimizeWindow(window, this);
+        break;
+    case Op::DeminimizeWindow:
+        allowed = delegate->shouldTitleBarDeminimizeWindow(window, this);
+        break;
+    case Op::ZoomWindow:
+        allowed = delegate->shouldTitleBarZoomWindow(window, this);
+        break;
     case Op::PutWindowInFullScreenMode:
         allowed = delegate->shouldTitleBarPutWindowInFullScreenMode(window, this);
         break;
@@ -385,8 +436,7 @@ void KPTitleBar::mouseReleaseEvent(QMouseEvent *event)
     const bool wasMoving = d->moving;
     d->pressed = false;
     d->moving = false;
-    if (event->button() == Qt::LeftButton && !wasMoving && d->allowsDoubleClickToZoom
-        && d->clickCount == 2) {
+    if (event->button() == Qt::LeftButton && !wasMoving && d->allowsDoubleClickToZoom && d->clickCount == 2) {
         handleMaximizeButtonAction(nullptr);
         event->accept();
         return;

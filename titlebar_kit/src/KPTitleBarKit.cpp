@@ -4,8 +4,7 @@
 
 extern "C" {
 const double KPTitleBarKitVersionNumber = 1.0;
-const unsigned char KPTitleBarKitVersionString[] =
-    "@(#)PROGRAM:KPTitleBarKit  PROJECT:KPTitleBarKit-1.0.0\n";
+const unsigned char KPTitleBarKitVersionString[] = "@(#)PROGRAM:KPTitleBarKit  PROJECT:KPTitleBarKit-1.0.0\n";
 }
 
 void KPTitleBarKit::awakeFromNib(QWidget *root)

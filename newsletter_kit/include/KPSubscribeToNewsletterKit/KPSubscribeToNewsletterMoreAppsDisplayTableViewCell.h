@@ -8,7 +8,8 @@
  * Draws one row of the more-apps list: the icon thumbnail and the program's name on the window's
  * background, grey while the row is selected.
  */
-class KPSUBSCRIBETONEWSLETTERKIT_EXPORT KPSubscribeToNewsletterMoreAppsDisplayTableViewCell : public QStyledItemDelegate
+class KPSUBSCRIBETONEWSLETTERKIT_EXPORT KPSubscribeToNewsletterMoreAppsDisplayTableViewCell
+    : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
@@ -16,6 +17,7 @@ public:
 
     explicit KPSubscribeToNewsletterMoreAppsDisplayTableViewCell(QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };

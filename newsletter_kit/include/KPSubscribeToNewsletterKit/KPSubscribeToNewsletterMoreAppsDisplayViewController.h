@@ -26,9 +26,9 @@ public:
     static constexpr QSizeF ThumbnailSize{58, 58};
 
     /// Makes the pane and starts fetching the list.
-    explicit KPSubscribeToNewsletterMoreAppsDisplayViewController(const QStringList &appIdentifiersToExclude = {},
-                                                                  const QStringList &highPriorityAppIdentifiers = {},
-                                                                  QWidget *parent = nullptr);
+    explicit KPSubscribeToNewsletterMoreAppsDisplayViewController(
+        const QStringList &appIdentifiersToExclude = {}, const QStringList &highPriorityAppIdentifiers = {},
+        QWidget *parent = nullptr);
     ~KPSubscribeToNewsletterMoreAppsDisplayViewController() override;
 
     QListView *tableView() const;
@@ -47,7 +47,8 @@ public:
     static QList<KPAppInfoObject> orderedApps(QList<KPAppInfoObject> fetched, const QStringList &exclude,
                                               const QStringList &featured);
 
-    void thumbnailCache(KPSubscribeToNewsletterMoreAppsThumbnailCache *cache, const QList<QUrl> &urls) override;
+    void thumbnailCache(KPSubscribeToNewsletterMoreAppsThumbnailCache *cache,
+                        const QList<QUrl> &urls) override;
 
 signals:
     /// The list was fetched and shown.

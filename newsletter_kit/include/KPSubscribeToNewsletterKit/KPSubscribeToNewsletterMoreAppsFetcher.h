@@ -26,8 +26,8 @@ public:
      * answer that is not JSON, is too large or has no "results" gives an empty list), or with no
      * list and the error when the store could not be reached.
      */
-    using CompletionBlock = std::function<void(const std::optional<QList<KPAppInfoObject>> &apps,
-                                                const QString &error)>;
+    using CompletionBlock =
+        std::function<void(const std::optional<QList<KPAppInfoObject>> &apps, const QString &error)>;
 
     /// Answers larger than this are not read to the end and count as unusable.
     static constexpr qint64 MaximumAnswerSize = 16 * 1024 * 1024;

@@ -20,9 +20,10 @@ class KPSubscribeToNewsletterMoreAppsThumbnailCacheDelegate
 public:
     virtual ~KPSubscribeToNewsletterMoreAppsThumbnailCacheDelegate() = default;
     /// @p urls were loaded since the previous call (at least one).
-    virtual void thumbnailCache(KPSubscribeToNewsletterMoreAppsThumbnailCache *cache, const QList<QUrl> &urls) = 0;
+    virtual void thumbnailCache(KPSubscribeToNewsletterMoreAppsThumbnailCache *cache,
+                                const QList<QUrl> &urls) = 0;
 };
-#define KPSubscribeToNewsletterMoreAppsThumbnailCacheDelegate_iid \
+#define KPSubscribeToNewsletterMoreAppsThumbnailCacheDelegate_iid                                            \
     "org.inkhollow.KPSubscribeToNewsletterKit.KPSubscribeToNewsletterMoreAppsThumbnailCacheDelegate/1.0"
 Q_DECLARE_INTERFACE(KPSubscribeToNewsletterMoreAppsThumbnailCacheDelegate,
                     KPSubscribeToNewsletterMoreAppsThumbnailCacheDelegate_iid)

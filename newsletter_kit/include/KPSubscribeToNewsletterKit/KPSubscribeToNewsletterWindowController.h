@@ -25,13 +25,16 @@ class KPSubscribeToNewsletterWindowControllerDelegate
 public:
     virtual ~KPSubscribeToNewsletterWindowControllerDelegate() = default;
     /// The window is about to close.
-    virtual void subscribeToNewsletterWindowControllerWillClose(KPSubscribeToNewsletterWindowController *controller) = 0;
+    virtual void
+    subscribeToNewsletterWindowControllerWillClose(KPSubscribeToNewsletterWindowController *controller) = 0;
     /// The sign-up page failed before any of it loaded.
-    virtual void subscribeToNewsletterWindowControllerDidFailToConnectToServer(KPSubscribeToNewsletterWindowController *controller) = 0;
+    virtual void subscribeToNewsletterWindowControllerDidFailToConnectToServer(
+        KPSubscribeToNewsletterWindowController *controller) = 0;
 };
-#define KPSubscribeToNewsletterWindowControllerDelegate_iid \
+#define KPSubscribeToNewsletterWindowControllerDelegate_iid                                                  \
     "org.inkhollow.KPSubscribeToNewsletterKit.KPSubscribeToNewsletterWindowControllerDelegate/1.0"
-Q_DECLARE_INTERFACE(KPSubscribeToNewsletterWindowControllerDelegate, KPSubscribeToNewsletterWindowControllerDelegate_iid)
+Q_DECLARE_INTERFACE(KPSubscribeToNewsletterWindowControllerDelegate,
+                    KPSubscribeToNewsletterWindowControllerDelegate_iid)
 
 /**
  * Runs the newsletter window: the sign-up page on the left, the maker's other programs on the

@@ -27,8 +27,8 @@ public:
      * A button made in code with its three pictures, placed at @p frame. It shows no picture until
      * its first state change.
      */
-    KPHoverButton(const QPixmap &normalImage, const QPixmap &hoverImage,
-                  const QPixmap &appNotActiveImage, const QRect &frame, QWidget *parent = nullptr);
+    KPHoverButton(const QPixmap &normalImage, const QPixmap &hoverImage, const QPixmap &appNotActiveImage,
+                  const QRect &frame, QWidget *parent = nullptr);
     /// A button made in code without pictures.
     explicit KPHoverButton(const QRect &frame, QWidget *parent = nullptr);
     /// A button made by an interface definition; awakeFromNib() finishes it.

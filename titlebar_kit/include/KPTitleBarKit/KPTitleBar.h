@@ -27,7 +27,8 @@ class KPTitleBarPrivate;
 class KPTITLEBARKIT_EXPORT KPTitleBar : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(qint64 backgroundImageLayoutPolicy READ backgroundImageLayoutPolicy WRITE setBackgroundImageLayoutPolicy)
+    Q_PROPERTY(qint64 backgroundImageLayoutPolicy READ backgroundImageLayoutPolicy WRITE
+                   setBackgroundImageLayoutPolicy)
     Q_PROPERTY(QPixmap backgroundImage READ backgroundImage WRITE setBackgroundImage)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
     Q_PROPERTY(bool allowsDoubleClickToZoom READ allowsDoubleClickToZoom WRITE setAllowsDoubleClickToZoom)

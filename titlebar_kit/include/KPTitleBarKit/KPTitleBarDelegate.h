@@ -16,7 +16,8 @@ class QWidget;
 class KPTitleBarDelegate
 {
 public:
-    enum class Operation {
+    enum class Operation
+    {
         CloseWindow,
         MinimizeWindow,
         DeminimizeWindow,
@@ -37,37 +38,43 @@ public:
     /// Before closing the window.
     virtual bool shouldTitleBarCloseWindow(QWidget *window, KPTitleBar *titleBar)
     {
-        Q_UNUSED(window); Q_UNUSED(titleBar);
+        Q_UNUSED(window);
+        Q_UNUSED(titleBar);
         return true;
     }
     /// Before minimizing a window that is not minimized.
     virtual bool shouldTitleBarMinimizeWindow(QWidget *window, KPTitleBar *titleBar)
     {
-        Q_UNUSED(window); Q_UNUSED(titleBar);
+        Q_UNUSED(window);
+        Q_UNUSED(titleBar);
         return true;
     }
     /// Before restoring a minimized window.
     virtual bool shouldTitleBarDeminimizeWindow(QWidget *window, KPTitleBar *titleBar)
     {
-        Q_UNUSED(window); Q_UNUSED(titleBar);
+        Q_UNUSED(window);
+        Q_UNUSED(titleBar);
         return true;
     }
     /// Before zooming (plus button in zoom mode, or a double click on the bar).
     virtual bool shouldTitleBarZoomWindow(QWidget *window, KPTitleBar *titleBar)
     {
-        Q_UNUSED(window); Q_UNUSED(titleBar);
+        Q_UNUSED(window);
+        Q_UNUSED(titleBar);
         return true;
     }
     /// Before entering full screen.
     virtual bool shouldTitleBarPutWindowInFullScreenMode(QWidget *window, KPTitleBar *titleBar)
     {
-        Q_UNUSED(window); Q_UNUSED(titleBar);
+        Q_UNUSED(window);
+        Q_UNUSED(titleBar);
         return true;
     }
     /// Before leaving full screen.
     virtual bool shouldTitleBarExitWindowFromFullScreenMode(QWidget *window, KPTitleBar *titleBar)
     {
-        Q_UNUSED(window); Q_UNUSED(titleBar);
+        Q_UNUSED(window);
+        Q_UNUSED(titleBar);
         return true;
     }
 };
