@@ -5,7 +5,10 @@
 
 #include "Appirater.h"
 #include "MainAppViewController.h"
+#include "QSMAlert.h"
 #include "QSMAppLog.h"
+#include "QSMHistoryWriter.h"
+#include "QSMProgressWindowController.h"
 #include "QSMUserDefaultsController.h"
 
 #include <QAction>
@@ -46,6 +49,10 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
             applicationDidBecomeActive();
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    // A history that cannot be kept is said once; counting goes on without it.
+    connect(QSMHistoryWriter::shared(), &QSMHistoryWriter::unavailable, this, [](const QString &problem) {
+        QSMAlert::show(QMessageBox::Warning, tr("The writing history cannot be kept."), problem);
+    });
 }
 
 AppDelegate::~AppDelegate()
@@ -115,6 +122,8 @@ void AppDelegate::buildMenus()
     minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     m_showQuillsumWindowMenuItem =
         windowMenu->addAction(tr("Show Quillsum Window"), this, &AppDelegate::showQuillsumMenuItemAction);
+    windowMenu->addAction(tr("&Progress"), this,
+                          [] { QSMProgressWindowController::showShared(QSMHistoryWriter::shared()); });
     windowMenu->addSeparator();
     const QStringList tabs = {tr("&Text"), tr("&Document"), tr("&Watch")};
     for (int index = 0; index < tabs.size(); ++index) {

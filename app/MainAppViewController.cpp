@@ -5,8 +5,10 @@
 #include "QSMBottomUpGeometry.h"
 #include "QSMDragAndDropTextFileView.h"
 #include "QSMExportStatsSavePanelAccessoryViewController.h"
+#include "QSMHistoryWriter.h"
 #include "QSMOpenPanelExtension.h"
 #include "QSMProgressSheet.h"
+#include "QSMProgressWindowController.h"
 #include "QSMSegmentedControl.h"
 #include "QSMStatsExportWriter.h"
 #include "QSMURLExtension.h"
@@ -207,9 +209,13 @@ void MainAppViewController::viewDidAppear()
 bool MainAppViewController::eventFilter(QObject *watched, QEvent *event)
 {
     // Closing the window, like quitting, stops a count in progress: the window must close whatever
-    // the service does.
-    if (watched == window() && watched != this && event->type() == QEvent::Close && m_documentLoadInProgress)
-        stopAsyncOperationButtonAction();
+    // the service does. It ends the multiple-document sheet as its Back button does.
+    if (watched == window() && watched != this && event->type() == QEvent::Close) {
+        if (m_documentLoadInProgress)
+            stopAsyncOperationButtonAction();
+        if (m_multipleDocumentsDisplayStatsWindowController)
+            m_multipleDocumentsDisplayStatsWindowController->backButtonAction();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -484,6 +490,8 @@ void MainAppViewController::watchTextFileURL(const QUrl &url)
         m_watchTextFileMenuBarController = new WatchTextFileMenuBarController(
             WatchTextFileMenuBarController::Mode::MenuBar, QString(), this);
         m_watchTextFileMenuBarController->setDelegate(this);
+        connect(m_watchTextFileMenuBarController, &WatchTextFileMenuBarController::progressWindowRequested,
+                this, [] { QSMProgressWindowController::showShared(QSMHistoryWriter::shared()); });
     }
     m_watchTextFileMenuBarController->watchWithTextFileURL(url);
 }
@@ -540,9 +548,7 @@ void MainAppViewController::beginProgressSheet()
     m_documentLoadInProgress = true;
     // The sheet leaves the window's title bar and menus working, so that the window can always be
     // closed and the program quit; the content waits for the count.
-    m_tabView->setEnabled(false);
-    m_navBar->setEnabled(false);
-    updateCanExport();
+    setContentEnabled(false);
     QSMSheet::begin(m_progressWindow, window(), Qt::NonModal);
     m_progressWindow->startAnimation();
 }
@@ -552,9 +558,7 @@ void MainAppViewController::endProgressSheet()
     m_progressWindow->stopAnimation();
     m_progressWindow->hide();
     m_documentLoadInProgress = false;
-    m_tabView->setEnabled(true);
-    m_navBar->setEnabled(true);
-    updateCanExport();
+    setContentEnabled(true);
     window()->activateWindow();
     openNextPendingFileURLsLater();
 }
@@ -565,10 +569,17 @@ void MainAppViewController::setSaveStatsButtonVisible(bool visible)
     updateCanExport();
 }
 
+void MainAppViewController::setContentEnabled(bool enabled)
+{
+    m_tabView->setEnabled(enabled);
+    m_navBar->setEnabled(enabled);
+    updateCanExport();
+}
+
 bool MainAppViewController::canExport() const
 {
     return m_tabView->currentIndex() == DocumentTab && !m_saveStatsOfDraggedInFileButton->isHidden() &&
-           !m_documentLoadInProgress;
+           m_tabView->isEnabled();
 }
 
 void MainAppViewController::updateCanExport()
@@ -623,11 +634,13 @@ void MainAppViewController::dragAndDropTextFileViewCreatedAttributedString(QSMDr
     view->setTitleString(url.fileName());
     QPointer<MainAppViewController> self(this);
     const bool docx = QSMExtension::doesConformToDocXFileUTI(url);
-    auto completion = [self, docx] {
+    auto completion = [self, docx, path = url.toLocalFile()] {
         if (!self)
             return;
+        const QSMTallierStats stats = self->m_tallierViewController->tallier().statsRepresentation();
         if (docx)
-            self->m_currentDocxStatsFromFile = self->m_tallierViewController->tallier().statsRepresentation();
+            self->m_currentDocxStatsFromFile = stats;
+        QSMHistoryWriter::shared()->record(path, stats);
         self->endProgressSheet();
         self->setSaveStatsButtonVisible(true);
     };
@@ -688,8 +701,11 @@ void MainAppViewController::dragAndDropTextFileViewDidDragAndDropFileURLs(QSMDra
     QWidget *sheet = m_multipleDocumentsDisplayStatsWindowController->window();
     const int stripBottom = m_navBar->mapTo(window(), QPoint(0, m_navBar->height())).y();
     sheet->resize(sheet->width(), qMin(sheet->height(), window()->height() - stripBottom - 6));
+    // Like the progress sheet, it leaves the window's title bar and menus working, so that the
+    // window can always be closed; the content waits for the sheet.
+    setContentEnabled(false);
     m_multipleDocumentsDisplayStatsWindowController->presentWindowControllerWindowAsSheetWithParentWindow(
-        window());
+        window(), Qt::NonModal);
 }
 
 void MainAppViewController::settingsButtonAction()
@@ -714,6 +730,7 @@ void MainAppViewController::displayStatsOfMultipleDocumentsWindowControllerDidFi
     QSMDisplayStatsOfMultipleDocumentsWindowController *controller)
 {
     controller->endWindowControllerWindowAsSheetPresentation();
+    setContentEnabled(true);
     window()->activateWindow();
     // The controller is still running the action that reported the end; release it afterwards.
     if (m_multipleDocumentsDisplayStatsWindowController.get() == controller)

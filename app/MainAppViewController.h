@@ -175,6 +175,8 @@ private:
     void beginProgressSheet();
     void endProgressSheet();
     void setSaveStatsButtonVisible(bool visible);
+    // The tabs and the strip wait while a sheet is up; the title bar and the menus stay usable.
+    void setContentEnabled(bool enabled);
     void updateCanExport();
     void asyncCountOperationFailed();
     void showFileTypeNotSupportedAlert();

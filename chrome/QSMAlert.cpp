@@ -26,4 +26,14 @@ void run(QWidget *parent, QMessageBox::Icon icon, const QString &message, const 
     alert.exec();
 }
 
+QMessageBox *show(QMessageBox::Icon icon, const QString &message, const QString &informativeText)
+{
+    auto *alert = new QMessageBox(icon, QApplication::applicationName(), message, QMessageBox::Ok);
+    alert->setInformativeText(informativeText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    applyMinimumWidth(*alert);
+    alert->show();
+    return alert;
+}
+
 } // namespace QSMAlert

@@ -19,4 +19,8 @@ void applyMinimumWidth(QMessageBox &box);
 void run(QWidget *parent, QMessageBox::Icon icon, const QString &message, const QString &informativeText,
          const QString &title = QString());
 
+// Shows the alert without waiting for it, for news that arrives while the user works; it goes
+// when dismissed.
+QMessageBox *show(QMessageBox::Icon icon, const QString &message, const QString &informativeText);
+
 } // namespace QSMAlert

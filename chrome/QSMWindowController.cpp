@@ -30,11 +30,12 @@ QSMWindowController::~QSMWindowController()
     delete m_window.data();
 }
 
-void QSMWindowController::presentWindowControllerWindowAsSheetWithParentWindow(QWidget *parentWindow)
+void QSMWindowController::presentWindowControllerWindowAsSheetWithParentWindow(QWidget *parentWindow,
+                                                                               Qt::WindowModality modality)
 {
     m_parentWindow = parentWindow;
     m_window->setParent(parentWindow, Qt::Dialog | Qt::FramelessWindowHint);
-    m_window->setWindowModality(Qt::WindowModal);
+    m_window->setWindowModality(modality);
     placeSheet();
     m_window->show();
 }

@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <optional>
 
-// Owns a window and can present it as a sheet: a window-modal dialog placed under the parent's
-// top strip. While presented, dragging the sheet's own strip moves the parent window (and the
-// sheet with it), within the screen limits of QSMWindowGeometry::draggedParentOrigin.
+// Owns a window and can present it as a sheet: a dialog placed under the parent's top strip,
+// window-modal unless told otherwise. While presented, dragging the sheet's own strip moves the parent window
+// (and the sheet with it), within the screen limits of QSMWindowGeometry::draggedParentOrigin.
 class QSMWindowController : public QObject
 {
     Q_OBJECT
@@ -23,7 +23,8 @@ public:
     NavbarImageView *navBar() const { return m_navBar; }
     void setNavBar(NavbarImageView *navBar) { m_navBar = navBar; }
 
-    void presentWindowControllerWindowAsSheetWithParentWindow(QWidget *parentWindow);
+    void presentWindowControllerWindowAsSheetWithParentWindow(QWidget *parentWindow,
+                                                              Qt::WindowModality modality = Qt::WindowModal);
     void endWindowControllerWindowAsSheetPresentation();
 
     // The height of the strip, 0 without one.

@@ -22,9 +22,10 @@ function(qsm_add_program name)
   endif()
 endfunction()
 
-# Each test runs offscreen with its own configuration folder, so that the shared preferences of
-# one test never leak into another, and without the machine's printers (CUPS_SERVER points
-# nowhere), so that papers and margins come from the built-in table everywhere.
+# Each test runs offscreen with its own configuration and data folders, so that the shared
+# preferences and the writing history of one test never leak into another test or the user's, and
+# without the machine's printers (CUPS_SERVER points nowhere), so that papers and margins come from
+# the built-in table everywhere.
 set(QSM_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CUPS_SERVER=/nonexistent/quillsum-tests/cups.sock")
 
 # qsm_add_test(<name> SOURCES files... LIBS libs... [ENV VAR=value...])
@@ -50,5 +51,5 @@ function(qsm_add_test name)
   endif()
   set(config ${CMAKE_CURRENT_BINARY_DIR}/config-${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${QSM_TEST_ENVIRONMENT};XDG_CONFIG_HOME=${config};QSM_TEST_CONFIG_DIR=${config};${T_ENV}")
+    ENVIRONMENT "${QSM_TEST_ENVIRONMENT};XDG_CONFIG_HOME=${config};XDG_DATA_HOME=${config}/data;QSM_TEST_CONFIG_DIR=${config};${T_ENV}")
 endfunction()

@@ -1,5 +1,7 @@
 #include "QSMServiceProviderAppDelegate.h"
 
+#include "QSMAlert.h"
+#include "QSMHistoryWriter.h"
 #include "QSMSelectedTextReader.h"
 #include "QSMServiceProviderBusAdaptor.h"
 #include "QSMServiceProviderProtocol.h"
@@ -21,6 +23,10 @@ QSMServiceProviderAppDelegate::QSMServiceProviderAppDelegate(int idleMillisecond
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
         if (!hasOpenWindows())
             Q_EMIT applicationShouldTerminate();
+    });
+    // A history that cannot be kept is said once; counting goes on without it.
+    connect(QSMHistoryWriter::shared(), &QSMHistoryWriter::unavailable, this, [](const QString &problem) {
+        QSMAlert::show(QMessageBox::Warning, tr("The writing history cannot be kept."), problem);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "QSMApplicationExtension.h"
 #include "QSMDocumentLoadingRules.h"
+#include "QSMHistoryWriter.h"
 #include "QSMLogger.h"
 #include "QSMOpenPanelExtension.h"
 #include "QSMURLExtension.h"
@@ -53,6 +54,12 @@ WatchTextFileMenuBarController::WatchTextFileMenuBarController(Mode mode, const 
     QWidget *panelView = m_watchTextFileViewControllerForPopover->view();
 
     if (mode == Mode::MenuBar) {
+        m_statusItemMenu = std::make_unique<QMenu>();
+        m_statusItemMenu->setAccessibleName(tr("Quillsum"));
+        m_statusItemMenu->addAction(tr("Show Watch"), this,
+                                    &WatchTextFileMenuBarController::statusBarButtonAction);
+        m_statusItemMenu->addAction(tr("Progress"), this,
+                                    &WatchTextFileMenuBarController::progressWindowRequested);
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             m_statusItem = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/MenubarIcon")));
             m_statusItem->setToolTip(tr("Quillsum: watching a file"));
@@ -61,6 +68,7 @@ WatchTextFileMenuBarController::WatchTextFileMenuBarController(Mode mode, const 
                         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                             statusBarButtonAction();
                     });
+            m_statusItem->setContextMenu(m_statusItemMenu.get());
             m_statusItem->show();
         } else {
             // Nothing could bring a closed popover back: the watch ends with its stop button.
@@ -121,6 +129,14 @@ void WatchTextFileMenuBarController::watchWithTextFileURL(const QUrl &url)
         m_contentViewControllerForDetachableWindow->setTitle(name);
     setWindowTitles(name);
 
+    // The model follows the file first, so that the first count is kept under its path.
+    if (m_watchFileModel) {
+        m_watchFileModel->setTextFileURLToWatch(url, true);
+    } else {
+        m_watchFileModel = std::make_unique<WatchTextFileModel>(url, this);
+        m_watchFileModel->beginWatchingTextFile();
+    }
+
     if (QSMExtension::doesConformToDocXFileUTI(url)) {
         currentlyWatchedDocXFileDidUpdateWithDocxData(url, nullptr);
     } else {
@@ -130,13 +146,6 @@ void WatchTextFileMenuBarController::watchWithTextFileURL(const QUrl &url)
             QSMDocumentLoadingRules::load(url, QSMDocumentCaller::WatcherStart, &error);
         if (document && document->attributedString)
             currentlyWatchedTextFileDidUpdateWithAttributedString(*document->attributedString, nullptr);
-    }
-
-    if (m_watchFileModel) {
-        m_watchFileModel->setTextFileURLToWatch(url, true);
-    } else {
-        m_watchFileModel = std::make_unique<WatchTextFileModel>(url, this);
-        m_watchFileModel->beginWatchingTextFile();
     }
 }
 
@@ -173,7 +182,20 @@ void WatchTextFileMenuBarController::currentlyWatchedDocXFileDidUpdateWithDocxDa
     countUpdate(docxURL);
 }
 
+WatchTextFileMenuBarController::SavedVersion
+WatchTextFileMenuBarController::SavedVersion::of(const QString &path)
+{
+    const QFileInfo file(path);
+    return {path, file.lastModified(), file.exists() ? file.size() : -1};
+}
+
 void WatchTextFileMenuBarController::countUpdate(Update update)
+{
+    // The file is as it was read just now; a later save comes as another update.
+    count(std::move(update), SavedVersion::of(urlBeingWatched().toLocalFile()));
+}
+
+void WatchTextFileMenuBarController::count(Update update, SavedVersion version)
 {
     TallierViewController *tallier = m_watchTextFileViewControllerForPopover->tallierViewController();
     // The panel takes one count at a time; the newest save waits for the count in progress, so the
@@ -183,13 +205,13 @@ void WatchTextFileMenuBarController::countUpdate(Update update)
             connect(tallier, &TallierViewController::isAsyncCountOperationInProgressChanged, this,
                     &WatchTextFileMenuBarController::countPendingUpdate,
                     Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-        m_pendingUpdate = std::move(update);
+        m_pendingUpdate = PendingCount{std::move(update), std::move(version)};
         return;
     }
     const QPointer<WatchTextFileMenuBarController> weakSelf(this);
-    auto completion = [weakSelf] {
+    auto completion = [weakSelf, version] {
         if (weakSelf)
-            weakSelf->didCountUpdate();
+            weakSelf->didCountUpdate(version);
     };
     if (const auto *string = std::get_if<QSMAttributedString>(&update))
         tallier->asyncUpdateStatsWithAttributedString(*string, completion);
@@ -204,21 +226,31 @@ void WatchTextFileMenuBarController::countPendingUpdate()
         return;
     disconnect(tallier, &TallierViewController::isAsyncCountOperationInProgressChanged, this,
                &WatchTextFileMenuBarController::countPendingUpdate);
-    Update update = std::move(*m_pendingUpdate);
+    PendingCount pending = std::move(*m_pendingUpdate);
     m_pendingUpdate.reset();
     if (!m_finished)
-        countUpdate(std::move(update));
+        count(std::move(pending.update), std::move(pending.version));
 }
 
-void WatchTextFileMenuBarController::didCountUpdate()
+void WatchTextFileMenuBarController::didCountUpdate(const SavedVersion &version)
 {
     const QSMTallierStats stats =
         m_watchTextFileViewControllerForPopover->tallierViewController()->tallier().statsRepresentation();
     if (m_contentViewControllerForDetachableWindow)
         m_contentViewControllerForDetachableWindow->tallierViewController()
             ->updateInterfaceWithPrepopulatedStats(stats);
+    recordInHistory(version, stats);
     sayWordCountIfWanted(stats.numberOfWords);
     Q_EMIT watchedFileStatsDidUpdate();
+}
+
+void WatchTextFileMenuBarController::recordInHistory(const SavedVersion &version,
+                                                     const QSMTallierStats &stats)
+{
+    if (version.path.isEmpty() || version == m_lastRecordedVersion)
+        return;
+    m_lastRecordedVersion = version;
+    QSMHistoryWriter::shared()->record(version.path, stats);
 }
 
 void WatchTextFileMenuBarController::sayWordCountIfWanted(quint64 wordCount)

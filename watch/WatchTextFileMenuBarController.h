@@ -8,6 +8,8 @@
 #include "WatchTextFileViewController.h"
 #include "WatchTextFileViewControllerDelegate.h"
 
+#include <QDateTime>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -18,11 +20,13 @@
 
 // One watch of a file edited in another program: the watched-file model, the panel that shows
 // the file's figures, and the place where the panel is shown. Every save of the file is counted
-// by the counting service through the panel's statistics view controller; with the preference on,
-// a changed word count is spoken aloud.
+// by the counting service through the panel's statistics view controller and kept in the writing
+// history (once per save: a background re-read of an unchanged file keeps nothing); with the
+// preference on, a changed word count is spoken aloud.
 //
 // Menu-bar mode (the main program): a tray icon opens a popover with the panel (the first time
-// 0.3 s after creation); the popover can be dragged off into a small window of its own.
+// 0.3 s after creation); the popover can be dragged off into a small window of its own. The tray
+// icon's menu asks for the Progress window (progressWindowRequested).
 //
 // Window mode (the services program): no tray icon and no popover; the panel lives in a small
 // floating window. To start a watch in window mode:
@@ -68,6 +72,8 @@ public:
     void setDelegate(WatchTextFileMenuBarControllerDelegate *delegate) { m_delegate = delegate; }
 
     QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
+    // Menu-bar mode: the tray icon's menu, made even where no tray shows it.
+    QMenu *statusItemMenu() const { return m_statusItemMenu.get(); }
     QSMPopover *popover() const { return m_popover.get(); }
     WatchTextFileViewController *watchTextFileViewControllerForPopover() const
     {
@@ -118,13 +124,32 @@ public:
 Q_SIGNALS:
     // The figures of a save are on screen (after the completion of its count).
     void watchedFileStatsDidUpdate();
+    // The Progress entry of the tray icon's menu was chosen.
+    void progressWindowRequested();
 
 private:
     using Update = std::variant<QSMAttributedString, QUrl>;
+    // One saved state of the watched file, as it was when read: a re-read of the same state is not
+    // another save.
+    struct SavedVersion
+    {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        static SavedVersion of(const QString &path);
+        bool operator==(const SavedVersion &) const = default;
+    };
+    struct PendingCount
+    {
+        Update update;
+        SavedVersion version;
+    };
 
     void countUpdate(Update update);
+    void count(Update update, SavedVersion version);
     void countPendingUpdate();
-    void didCountUpdate();
+    void didCountUpdate(const SavedVersion &version);
+    void recordInHistory(const SavedVersion &version, const QSMTallierStats &stats);
     void sayWordCountIfWanted(quint64 wordCount);
     void closeWindows();
     void setWindowTitles(const QString &name);
@@ -134,6 +159,7 @@ private:
     Mode m_mode;
     WatchTextFileMenuBarControllerDelegate *m_delegate = nullptr;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    std::unique_ptr<QMenu> m_statusItemMenu;
     std::unique_ptr<QSMPopover> m_popover;
     QPointer<WatchTextFileViewController> m_watchTextFileViewControllerForPopover;
     QPointer<QWidget> m_detachableWindowForPopover;
@@ -141,7 +167,8 @@ private:
     std::unique_ptr<WatchTextFileModel> m_watchFileModel;
     quint64 m_lastCalledOutWordCount = 0;
     // A save that arrived while the previous one was being counted; counted next.
-    std::optional<Update> m_pendingUpdate;
+    std::optional<PendingCount> m_pendingUpdate;
+    std::optional<SavedVersion> m_lastRecordedVersion;
     bool m_speechFailureReported = false;
     bool m_finished = false;
 };

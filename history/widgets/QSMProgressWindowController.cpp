@@ -12,6 +12,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,6 +44,17 @@ QSMProgressSummary readSummary(const QString &databasePath)
     return QSMProgressSummary::make(QSMWritingDays::files(entries), today, firstDay);
 }
 
+// The database and its write-ahead log as they stand: any count kept changes one of them.
+QList<QPair<QDateTime, qint64>> databaseStamp(const QString &databasePath)
+{
+    QList<QPair<QDateTime, qint64>> stamp;
+    for (const QString &path : {databasePath, databasePath + QLatin1String("-wal")}) {
+        const QFileInfo file(path);
+        stamp.append({file.lastModified(), file.exists() ? file.size() : -1});
+    }
+    return stamp;
+}
+
 QString words(qint64 n)
 {
     return QSMProgressWindowController::tr("%1 words").arg(QLocale().toString(n));
@@ -61,6 +73,8 @@ QSMProgressWindowController::QSMProgressWindowController(QSMHistoryWriter *write
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(150);
     connect(&m_reloadTimer, &QTimer::timeout, this, &QSMProgressWindowController::startReading);
+    m_changeTimer.setInterval(1000);
+    connect(&m_changeTimer, &QTimer::timeout, this, &QSMProgressWindowController::reloadIfChangedElsewhere);
     connect(&m_reading, &QFutureWatcher<QSMProgressSummary>::finished, this, [this] {
         apply(m_reading.result());
         if (std::exchange(m_readAgain, false))
@@ -207,6 +221,24 @@ void QSMProgressWindowController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     startReading();
+    m_changeTimer.start();
+}
+
+void QSMProgressWindowController::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_changeTimer.stop();
+}
+
+QString QSMProgressWindowController::databasePath() const
+{
+    return m_writer ? m_writer->databasePath() : QSMHistoryStore::defaultPath();
+}
+
+void QSMProgressWindowController::reloadIfChangedElsewhere()
+{
+    if (databaseStamp(databasePath()) != m_databaseStamp)
+        reload();
 }
 
 void QSMProgressWindowController::reload()
@@ -220,8 +252,9 @@ void QSMProgressWindowController::startReading()
         m_readAgain = true;
         return;
     }
-    const QString path = m_writer ? m_writer->databasePath() : QSMHistoryStore::defaultPath();
-    m_reading.setFuture(QtConcurrent::run(readSummary, path));
+    // Taken before reading: a count kept while the history is read is seen at the next look.
+    m_databaseStamp = databaseStamp(databasePath());
+    m_reading.setFuture(QtConcurrent::run(readSummary, databasePath()));
 }
 
 void QSMProgressWindowController::apply(const QSMProgressSummary &summary)

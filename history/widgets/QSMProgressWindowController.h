@@ -2,6 +2,7 @@
 
 #include "QSMProgressSummary.h"
 
+#include <QDateTime>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
@@ -21,7 +22,8 @@ class QSMHistoryWriter;
 
 // The Progress window: words written per day over the last month as a bar chart, today's and
 // this week's totals, the daily goal, and the files worked on. It reads the history off the
-// window's thread and reads it again whenever the writer keeps a new count.
+// window's thread and reads it again whenever the writer keeps a new count, or, while shown,
+// when another program's writer has changed the database.
 class QSMProgressWindowController : public QWidget
 {
     Q_OBJECT
@@ -44,10 +46,13 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildInterface();
     void startReading();
+    void reloadIfChangedElsewhere();
+    QString databasePath() const;
     void apply(const QSMProgressSummary &summary);
     void updateGoal();
     void preferencesChanged();
@@ -56,6 +61,9 @@ private:
     QPointer<QSMHistoryWriter> m_writer;
     QSMProgressSummary m_summary;
     QTimer m_reloadTimer;
+    // Other programs write the same database: its files' sizes and times tell of their counts.
+    QTimer m_changeTimer;
+    QList<QPair<QDateTime, qint64>> m_databaseStamp;
     QFutureWatcher<QSMProgressSummary> m_reading;
     bool m_readAgain = false;
 

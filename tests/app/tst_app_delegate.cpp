@@ -8,6 +8,7 @@
 #include "QSMTestSupport.h"
 #include "QSMUserDefaultsController.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void windowReturnsToItsFullHeightWhenStatisticsComeBack();
     void sheetsHangUnderTheStripAndMoveWithTheWindow();
     void closingTheWindowStopsACount();
+    void closeButtonEndsTheMultipleDocumentSheet();
 };
 
 void TestAppDelegate::initTestCase()
@@ -224,6 +226,42 @@ void TestAppDelegate::closingTheWindowStopsACount()
     QVERIFY(!progress->isVisible());
     QVERIFY(!controller->isDocumentLoadInProgress());
     QVERIFY(!controller->tallierViewController()->isAsyncCountOperationInProgress());
+}
+
+void TestAppDelegate::closeButtonEndsTheMultipleDocumentSheet()
+{
+    QTemporaryDir dir;
+    const QString one = QSMAppTestSupport::writeFile(QDir(dir.path()), QStringLiteral("one.txt"), "alpha\n");
+    const QString two = QSMAppTestSupport::writeFile(QDir(dir.path()), QStringLiteral("two.txt"), "beta\n");
+    const QString three =
+        QSMAppTestSupport::writeFile(QDir(dir.path()), QStringLiteral("three.txt"), "gamma\n");
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
+    MainAppViewController *controller = delegate.mainAppViewController();
+    delegate.openFiles({one, two});
+    QPointer<QWidget> sheet = controller->multipleDocumentsDisplayStatsWindowController()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QVERIFY(!controller->tabView()->isEnabled());
+    QVERIFY(!controller->canExport());
+    // A file handed over while the sheet is up waits for it.
+    delegate.openFiles({three});
+
+    // The title bar's close button is clicked as the user clicks it, through the window system.
+    auto *close = delegate.window()->menuBar()->findChild<QAbstractButton *>(QStringLiteral("closeButton"));
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    QTRY_VERIFY(!delegate.window()->isVisible());
+    QVERIFY(!sheet || !sheet->isVisible());
+    QTRY_VERIFY(!controller->multipleDocumentsDisplayStatsWindowController());
+
+    // Back, the window works, and the file that waited has been counted.
+    delegate.showQuillsumMenuItemAction();
+    QVERIFY(delegate.window()->isVisible());
+    QVERIFY(controller->tabView()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(controller->dragAndDropTextFileView()->titleString(),
+                              QStringLiteral("three.txt"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->canExport(), 30000);
 }
 
 QTEST_MAIN(TestAppDelegate)

@@ -93,6 +93,26 @@ private slots:
                 QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
         }
     }
+
+    void windowFollowsCountsKeptByAnotherProgram()
+    {
+        QTemporaryDir dir;
+        QSMUserDefaultsController::setShouldKeepWritingHistory(true);
+        const QString database = dir.filePath(QStringLiteral("history.sqlite"));
+        QSMHistoryWriter own(database);
+        QSMProgressWindowController window(&own);
+        QSignalSpy changed(&window, &QSMProgressWindowController::summaryChanged);
+        window.show();
+        QVERIFY(changed.wait());
+
+        // Another program's writer: this window hears nothing of its counts but what is on disk.
+        QSMHistoryWriter other(database);
+        const QString path = dir.filePath(QStringLiteral("elsewhere.txt"));
+        other.record(path, QSMTallierStats{40, 0, 0, 0, 0, 0, 0, 0});
+        other.record(path, QSMTallierStats{75, 0, 0, 0, 0, 0, 0, 0});
+        other.waitForQueuedWrites();
+        QTRY_COMPARE_WITH_TIMEOUT(window.summary().today, 35, 5000);
+    }
 };
 
 QTEST_MAIN(TestProgressWindow)
