@@ -30,9 +30,7 @@ QSMHistoryStore *QSMHistoryWorker::store()
 void QSMHistoryWorker::write(QSMHistoryEntry entry)
 {
     QSMHistoryStore *history = store();
-    if (!history)
-        return;
-    if (!entry.path.isEmpty() && !entry.hasFileNode()) {
+    if (history && !entry.path.isEmpty() && !entry.hasFileNode()) {
         struct stat info
         {
         };
@@ -41,13 +39,14 @@ void QSMHistoryWorker::write(QSMHistoryEntry entry)
             entry.inode = quint64(info.st_ino);
         }
     }
-    if (history->append(entry)) {
+    if (history && history->append(entry)) {
         emit written(entry);
-        return;
+    } else if (history) {
+        m_failed = true;
+        emit failed(history->error());
+        m_store.reset();
     }
-    m_failed = true;
-    emit failed(history->error());
-    m_store.reset();
+    done();
 }
 
 void QSMHistoryWorker::clear()
@@ -61,6 +60,13 @@ void QSMHistoryWorker::clear()
             m_store.reset();
         }
     }
+    done();
+}
+
+void QSMHistoryWorker::done()
+{
+    if (m_queued.fetchAndSubOrdered(1) == 1)
+        close();
 }
 
 void QSMHistoryWorker::close()

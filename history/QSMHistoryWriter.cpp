@@ -35,8 +35,12 @@ QSMHistoryWriter::~QSMHistoryWriter()
 QSMHistoryWriter *QSMHistoryWriter::shared()
 {
     static QPointer<QSMHistoryWriter> writer;
-    if (!writer)
+    if (!writer) {
         writer = new QSMHistoryWriter(QSMHistoryStore::defaultPath(), 5000, QCoreApplication::instance());
+        // What is queued is written before the application and the SQL driver go.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, writer,
+                         &QObject::deleteLater);
+    }
     return writer;
 }
 
@@ -53,12 +57,14 @@ void QSMHistoryWriter::record(const QSMHistoryEntry &entry)
 {
     if (!m_problem.isEmpty() || !QSMUserDefaultsController::shouldKeepWritingHistory())
         return;
+    m_worker->willQueue();
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, entry] { worker->write(entry); }, Qt::QueuedConnection);
 }
 
 void QSMHistoryWriter::clear()
 {
+    m_worker->willQueue();
     QMetaObject::invokeMethod(m_worker, &QSMHistoryWorker::clear, Qt::QueuedConnection);
 }
 
