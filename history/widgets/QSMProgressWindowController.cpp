@@ -8,6 +8,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -129,6 +130,7 @@ void QSMProgressWindowController::buildInterface()
         label->setFont(font);
         totals->addWidget(label);
     }
+    totals->setSpacing(24);
     totals->addStretch();
     layout->addLayout(totals);
 
@@ -149,13 +151,22 @@ void QSMProgressWindowController::buildInterface()
     chart->addSeries(series);
     chart->legend()->hide();
     chart->setTitle(tr("Words written per day, last %1 days").arg(QSMProgressSummary::DaysShown));
+    // Thirty day names do not fit under thirty narrow bars: the bars' own axis shows none, and a
+    // second axis names every seventh day, counting back from today.
     m_daysAxis = new QBarCategoryAxis;
-    m_daysAxis->setLabelsAngle(-90);
+    m_daysAxis->setLabelsVisible(false);
+    m_dayNamesAxis = new QCategoryAxis;
+    m_dayNamesAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_dayNamesAxis->setGridLineVisible(false);
+    m_dayNamesAxis->setStartValue(-0.5);
+    m_dayNamesAxis->setRange(-0.5, QSMProgressSummary::DaysShown - 0.5);
     m_wordsAxis = new QValueAxis;
     m_wordsAxis->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(m_daysAxis, Qt::AlignBottom);
+    chart->addAxis(m_dayNamesAxis, Qt::AlignBottom);
     chart->addAxis(m_wordsAxis, Qt::AlignLeft);
     series->attachAxis(m_daysAxis);
+    series->attachAxis(m_dayNamesAxis);
     series->attachAxis(m_wordsAxis);
     m_chartView = new QChartView(chart, this);
     m_chartView->setObjectName(QStringLiteral("progressChart"));
@@ -273,6 +284,12 @@ void QSMProgressWindowController::apply(const QSMProgressSummary &summary)
     m_bars->remove(0, m_bars->count());
     m_bars->append(values);
     m_daysAxis->setCategories(days);
+    const QStringList named = m_dayNamesAxis->categoriesLabels();
+    for (const QString &label : named)
+        m_dayNamesAxis->remove(label);
+    const qsizetype last = days.size() - 1;
+    for (qsizetype i = last % 7; i <= last; i += 7)
+        m_dayNamesAxis->append(days.at(i), qreal(i));
     m_wordsAxis->setRange(qreal(bottom), qreal(std::max<qint64>(top, 10)));
     m_wordsAxis->applyNiceNumbers();
 

@@ -10,6 +10,7 @@
 
 class QBarSet;
 class QBarCategoryAxis;
+class QCategoryAxis;
 class QCheckBox;
 class QChartView;
 class QLabel;
@@ -70,6 +71,7 @@ private:
     QChartView *m_chartView = nullptr;
     QBarSet *m_bars = nullptr;
     QBarCategoryAxis *m_daysAxis = nullptr;
+    QCategoryAxis *m_dayNamesAxis = nullptr;
     QValueAxis *m_wordsAxis = nullptr;
     QLabel *m_todayLabel = nullptr;
     QLabel *m_weekLabel = nullptr;

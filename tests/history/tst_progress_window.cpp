@@ -4,6 +4,7 @@
 #include "QSMProgressWindowController.h"
 #include "QSMUserDefaultsController.h"
 
+#include <QCategoryAxis>
 #include <QChartView>
 #include <QLabel>
 #include <QProgressBar>
@@ -85,6 +86,15 @@ private slots:
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("dailyGoalLabel"))->text(),
                  QStringLiteral("Goal reached"));
         QVERIFY(!window.chartView()->grab().isNull());
+        // Every seventh day is named under the bars, today last.
+        const auto axes = window.chartView()->chart()->axes(Qt::Horizontal);
+        const auto named = std::find_if(axes.cbegin(), axes.cend(), [](QAbstractAxis *axis) {
+            return qobject_cast<QCategoryAxis *>(axis);
+        });
+        QVERIFY(named != axes.cend());
+        const QStringList names = static_cast<QCategoryAxis *>(*named)->categoriesLabels();
+        QCOMPARE(names.size(), 5);
+        QCOMPARE(names.last(), QLocale().toString(QDate::currentDate(), QStringLiteral("d MMM")));
 
         const QList<QWidget *> widgets = window.findChildren<QWidget *>();
         for (QWidget *w : widgets) {
