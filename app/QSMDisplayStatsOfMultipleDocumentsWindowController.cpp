@@ -2,6 +2,7 @@
 
 #include "NavbarImageView.h"
 #include "QSMExportStatsSavePanelAccessoryViewController.h"
+#include "QSMHistoryWriter.h"
 #include "QSMStatsExportWriter.h"
 
 #include <QDialog>
@@ -240,6 +241,9 @@ void QSMDisplayStatsOfMultipleDocumentsWindowController::
     // The row now shows its figures: fit it to them.
     fitRowOf(controller);
     m_statsForCompletedCells.append(results);
+    if (controller->documentURL().isLocalFile())
+        QSMHistoryWriter::shared()->record(controller->documentURL().toLocalFile(),
+                                           results.statsRepresentation());
     addGrandTotalCellWhenEveryRowHasEnded();
 }
 

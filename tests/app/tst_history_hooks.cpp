@@ -105,6 +105,26 @@ private Q_SLOTS:
         }
     }
 
+    void everyDocumentOfTheMultipleDocumentSheet()
+    {
+        QSMUserDefaultsController::setShouldKeepWritingHistory(true);
+        const QString one =
+            QSMAppTestSupport::writeFile(QDir(m_dir.path()), QStringLiteral("part one.txt"), "first part\n");
+        const QString two = QSMAppTestSupport::writeFile(QDir(m_dir.path()), QStringLiteral("part two.txt"),
+                                                         "second part here\n");
+        const qsizetype before = keptCounts().size();
+
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        delegate.openFiles({one, two});
+        QTRY_COMPARE_WITH_TIMEOUT(keptCounts().size(), before + 2, 30000);
+        QStringList paths;
+        for (const QSMHistoryEntry &entry : keptCounts().mid(before))
+            paths.append(entry.path);
+        paths.sort();
+        QCOMPARE(paths, QStringList({one, two}));
+    }
+
     void watchedSaves()
     {
         QSMUserDefaultsController::setShouldKeepWritingHistory(true);
