@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSqlDatabase>
 
 Q_LOGGING_CATEGORY(qsmHistoryLog, "quillsum.history")
 
@@ -27,19 +28,40 @@ QSMHistoryWriter::QSMHistoryWriter(const QString &databasePath, int busyTimeoutM
 
 QSMHistoryWriter::~QSMHistoryWriter()
 {
-    QMetaObject::invokeMethod(m_worker, &QSMHistoryWorker::close, Qt::QueuedConnection);
+    // Queued writes come first: the connection closes after the last of them.
+    QMetaObject::invokeMethod(m_worker, &QSMHistoryWorker::close, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
 
-QSMHistoryWriter *QSMHistoryWriter::shared()
+namespace {
+
+QPointer<QSMHistoryWriter> &sharedWriter()
 {
     static QPointer<QSMHistoryWriter> writer;
+    return writer;
+}
+
+void deleteSharedWriter()
+{
+    delete sharedWriter().data();
+}
+
+} // namespace
+
+QSMHistoryWriter *QSMHistoryWriter::shared()
+{
+    QPointer<QSMHistoryWriter> &writer = sharedWriter();
     if (!writer) {
         writer = new QSMHistoryWriter(QSMHistoryStore::defaultPath(), 5000, QCoreApplication::instance());
-        // What is queued is written before the application and the SQL driver go.
+        // What is queued is written before the application and the SQL driver go. The SQL module
+        // drops every connection in a clean-up routine at the application's end, set up when the
+        // module is first used; routines added later run earlier, so the writer's thread has
+        // closed its connection by then even when the event loop never ran.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, writer,
                          &QObject::deleteLater);
+        QSqlDatabase::contains(QString());
+        qAddPostRoutine(deleteSharedWriter);
     }
     return writer;
 }

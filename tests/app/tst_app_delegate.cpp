@@ -250,7 +250,8 @@ void TestAppDelegate::closeButtonEndsTheMultipleDocumentSheet()
     // The title bar's close button is clicked as the user clicks it, through the window system.
     auto *close = delegate.window()->menuBar()->findChild<QAbstractButton *>(QStringLiteral("closeButton"));
     QVERIFY(close);
-    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    QTest::mouseClick(delegate.window()->windowHandle(), Qt::LeftButton, {},
+                      close->mapTo(delegate.window(), close->rect().center()));
     QTRY_VERIFY(!delegate.window()->isVisible());
     QVERIFY(!sheet || !sheet->isVisible());
     QTRY_VERIFY(!controller->multipleDocumentsDisplayStatsWindowController());
@@ -258,10 +259,10 @@ void TestAppDelegate::closeButtonEndsTheMultipleDocumentSheet()
     // Back, the window works, and the file that waited has been counted.
     delegate.showQuillsumMenuItemAction();
     QVERIFY(delegate.window()->isVisible());
-    QVERIFY(controller->tabView()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(controller->dragAndDropTextFileView()->titleString(),
                               QStringLiteral("three.txt"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(controller->canExport(), 30000);
+    QVERIFY(controller->tabView()->isEnabled());
 }
 
 QTEST_MAIN(TestAppDelegate)
