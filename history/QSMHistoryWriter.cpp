@@ -55,12 +55,15 @@ QSMHistoryWriter *QSMHistoryWriter::shared()
     if (!writer) {
         writer = new QSMHistoryWriter(QSMHistoryStore::defaultPath(), 5000, QCoreApplication::instance());
         // What is queued is written before the application and the SQL driver go. The SQL module
-        // drops every connection in a clean-up routine at the application's end, set up when the
-        // module is first used; routines added later run earlier, so the writer's thread has
-        // closed its connection by then even when the event loop never ran.
+        // drops every connection in a clean-up routine at the application's end, set up when a
+        // first connection is added; routines added later run earlier. Adding and removing one
+        // here sets the module's routine up first, so the writer's thread has closed its
+        // connection before it runs, even when the event loop never ran.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, writer,
                          &QObject::deleteLater);
-        QSqlDatabase::contains(QString());
+        const QString setUp = QStringLiteral("qsm-history-set-up");
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), setUp);
+        QSqlDatabase::removeDatabase(setUp);
         qAddPostRoutine(deleteSharedWriter);
     }
     return writer;
