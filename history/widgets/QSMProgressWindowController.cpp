@@ -12,6 +12,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -107,6 +108,8 @@ QSMProgressWindowController *QSMProgressWindowController::showShared(QSMHistoryW
     if (!window) {
         window = new QSMProgressWindowController(writer);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        // Gone, with any reading finished, before the SQL driver is unloaded at the end.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
     }
     window->show();
     window->raise();
