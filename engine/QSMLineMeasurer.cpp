@@ -1,6 +1,7 @@
 #include "QSMLineMeasurer.h"
 
 #include <QImage>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
@@ -23,26 +24,149 @@ QTextOption optionFor(const QTextBlockFormat &format)
     return option;
 }
 
-qint64 layOutLines(QString text, const QSMCountingCache::ParagraphLayout &paragraph)
+// Paragraphs longer than this are laid out a piece at a time, each piece starting where the
+// previous piece's last line started, so that the layout's time and memory stay in proportion to a
+// piece (one layout of a text without break opportunities takes time in the square of its length).
+// A line's breaks depend on the text from its start, and on the text before it through the scripts
+// and directions that neutral characters (spaces, digits, emoji) take from their neighbours: each
+// piece is laid out after the text just before it, ended by a line separator and not counted. (The
+// separator does cut the joining of a word's letters where a word longer than a line is broken.)
+constexpr qsizetype kContextLength = 128;
+// Qt shapes text in items of at most 4096 code units: a piece fits in one.
+constexpr qsizetype kPieceLength = 4096 - kContextLength;
+// How far back from a piece's length limit a break opportunity is looked for.
+constexpr qsizetype kBreakSearchLength = 256;
+// Text after the limit that the break rules may look at to decide a break at the limit.
+constexpr qsizetype kBreakLookahead = 16;
+// Wide enough for any context on one line.
+constexpr double kContextLineWidth = 1e6;
+
+// The end of a piece cut near `limit` (start < limit < text.size()): the last line break
+// opportunity not after the limit, or else the last grapheme boundary, never inside a character.
+qsizetype pieceEnd(QStringView text, qsizetype start, qsizetype limit)
 {
+    const qsizetype windowStart = std::max(start + 1, limit - kBreakSearchLength);
+    const qsizetype windowEnd = std::min(text.size(), limit + kBreakLookahead);
+    const QStringView window = text.sliced(windowStart, windowEnd - windowStart);
+    for (const auto type : {QTextBoundaryFinder::Line, QTextBoundaryFinder::Grapheme}) {
+        QTextBoundaryFinder finder(type, window.data(), window.size());
+        finder.setPosition(limit - windowStart);
+        // The window's start is a boundary of the finder's own, not necessarily of the text.
+        const qsizetype boundary = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
+        if (boundary > 0)
+            return windowStart + boundary;
+    }
+    return text[limit - 1].isHighSurrogate() ? limit - 1 : limit;
+}
+
+// The character formats of a paragraph, handed out piece by piece as the pieces move on.
+class PieceFormats
+{
+public:
+    explicit PieceFormats(const QList<QTextLayout::FormatRange> &formats) : m_formats(formats) {}
+
+    // The formats of [from, to), relative to from; from never goes back between calls.
+    QList<QTextLayout::FormatRange> of(qsizetype from, qsizetype to)
+    {
+        while (m_next < m_formats.size() && m_formats[m_next].start + m_formats[m_next].length <= from)
+            ++m_next;
+        QList<QTextLayout::FormatRange> piece;
+        for (qsizetype i = m_next; i < m_formats.size() && m_formats[i].start < to; ++i) {
+            const qsizetype begin = std::max<qsizetype>(m_formats[i].start, from);
+            const qsizetype end = std::min<qsizetype>(m_formats[i].start + m_formats[i].length, to);
+            piece.append({int(begin - from), int(end - begin), m_formats[i].format});
+        }
+        return piece;
+    }
+
+private:
+    const QList<QTextLayout::FormatRange> &m_formats;
+    qsizetype m_next = 0;
+};
+
+struct PieceLines
+{
+    qint64 lines = 0;
+    // Where the piece's last line starts, relative to the piece.
+    qsizetype lastLineStart = 0;
+};
+
+// Lays out [start, end) of the paragraph after its context (the text before it, ended by a line
+// separator) and counts the piece's lines.
+PieceLines layOutPiece(QStringView paragraph, qsizetype start, qsizetype end,
+                       const QList<QTextLayout::FormatRange> &formats, const QTextOption &option,
+                       const QTextBlockFormat &block, double textWidth)
+{
+    qsizetype contextStart = std::max<qsizetype>(0, start - kContextLength);
+    if (paragraph[contextStart].isLowSurrogate())
+        ++contextStart;
+    const qsizetype context = start > contextStart ? start - contextStart + 1 : 0;
+    QString text;
+    text.reserve(context + end - start);
+    if (context > 0)
+        text.append(paragraph.sliced(contextStart, start - contextStart)).append(QChar::LineSeparator);
+    text.append(paragraph.sliced(start, end - start));
     // NEL separates lines inside a paragraph, as U+2028 does.
     text.replace(QChar(0x0085), QChar::LineSeparator);
-    const QTextBlockFormat &block = paragraph.blockFormat;
-    const double sides = block.leftMargin() + block.rightMargin() + block.indent() * kIndentWidth;
+    QList<QTextLayout::FormatRange> shifted = formats;
+    if (context > 0) {
+        for (QTextLayout::FormatRange &range : shifted)
+            range.start += int(context);
+    }
 
+    const double sides = block.leftMargin() + block.rightMargin() + block.indent() * kIndentWidth;
     QTextLayout layout(text, QSMLineMeasurer::defaultFont(), QSMLineMeasurer::layoutDevice());
-    layout.setTextOption(optionFor(block));
-    layout.setFormats(paragraph.formats);
+    layout.setTextOption(option);
+    layout.setFormats(shifted);
     layout.setCacheEnabled(false);
-    qint64 lines = 0;
+    PieceLines piece;
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        const double firstLineIndent = lines == 0 ? block.textIndent() : 0.0;
-        line.setLineWidth(std::max(kMinimumLineWidth, paragraph.textWidth - sides - firstLineIndent));
-        ++lines;
+    QTextLine line = layout.createLine();
+    for (; line.isValid() && line.textStart() < context; line = layout.createLine())
+        line.setLineWidth(kContextLineWidth);
+    for (; line.isValid(); line = layout.createLine()) {
+        const double firstLineIndent = start == 0 && piece.lines == 0 ? block.textIndent() : 0.0;
+        line.setLineWidth(std::max(kMinimumLineWidth, textWidth - sides - firstLineIndent));
+        piece.lastLineStart = line.textStart() - context;
+        ++piece.lines;
     }
     layout.endLayout();
-    return std::max<qint64>(lines, 1);
+    return piece;
+}
+
+qint64 layOutLines(QStringView text, const QSMCountingCache::ParagraphLayout &paragraph)
+{
+    const QTextBlockFormat &block = paragraph.blockFormat;
+    QTextOption option = optionFor(block);
+    if (text.size() <= kPieceLength)
+        return std::max<qint64>(
+            layOutPiece(text, 0, text.size(), paragraph.formats, option, block, paragraph.textWidth).lines,
+            1);
+
+    // The direction of the whole paragraph, not of a piece's first letters.
+    if (option.textDirection() == Qt::LayoutDirectionAuto)
+        option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    PieceFormats formats(paragraph.formats);
+    qint64 lines = 0;
+    qsizetype start = 0;
+    qsizetype length = kPieceLength;
+    for (;;) {
+        const bool lastPiece = text.size() - start <= length;
+        const qsizetype end = lastPiece ? text.size() : pieceEnd(text, start, start + length);
+        const PieceLines piece =
+            layOutPiece(text, start, end, formats.of(start, end), option, block, paragraph.textWidth);
+        if (lastPiece)
+            return std::max<qint64>(lines + piece.lines, 1);
+        if (piece.lastLineStart == 0) {
+            // The piece is one line (a very wide page): try again with a longer piece.
+            length *= 2;
+            continue;
+        }
+        // The piece's last line may go on in the text after the piece: it is laid out again there.
+        lines += piece.lines - 1;
+        start += piece.lastLineStart;
+        length = kPieceLength;
+    }
 }
 
 qint64 countParagraphLines(QStringView paragraph, qsizetype offset, const QSMAttributedString &string,
@@ -63,14 +187,13 @@ qint64 countParagraphLines(QStringView paragraph, qsizetype offset, const QSMAtt
     }
 
     QSMCountingCache::ParagraphLayout layout{ranges, string.paragraphFormatAt(offset), textWidth, 0};
+    if (!cache)
+        return layOutLines(paragraph, layout);
     const QString text = paragraph.toString();
-    if (cache) {
-        if (const auto lines = cache->paragraphLines(text, layout))
-            return *lines;
-    }
+    if (const auto lines = cache->paragraphLines(text, layout))
+        return *lines;
     layout.lines = layOutLines(text, layout);
-    if (cache)
-        cache->insertParagraphLines(text, layout);
+    cache->insertParagraphLines(text, layout);
     return layout.lines;
 }
 

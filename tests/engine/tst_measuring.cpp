@@ -1,5 +1,6 @@
 #include "PageSizeForMeasuringPreviewViewController.h"
 #include "QSMAttributedStringExtension.h"
+#include "QSMFigureCounting.h"
 #include "QSMLineMeasurer.h"
 #include "QSMPaper.h"
 #include "QSMTestSupport.h"
@@ -14,13 +15,17 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QTextLayout>
 #include <QWheelEvent>
+#include <thread>
 
 using Defaults = QSMUserDefaultsController;
+
+Q_DECLARE_METATYPE(QSMAttributedString)
 
 // Paper geometry, the page surface, line measuring and the statistics model, in a widget program.
 class MeasuringTest : public QObject
@@ -55,6 +60,37 @@ private:
         }
         layout.endLayout();
         return lines;
+    }
+
+    // Lines of a text of one paragraph, with its formats, laid out by Qt alone in one layout.
+    static qint64 wholeParagraphLines(const QSMAttributedString &string, double width)
+    {
+        const QTextBlockFormat block = string.paragraphFormatAt(0);
+        QTextLayout layout(string.string(), QSMLineMeasurer::defaultFont(), QSMLineMeasurer::layoutDevice());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(block.layoutDirection());
+        option.setTabs(block.tabPositions());
+        layout.setTextOption(option);
+        layout.setFormats(string.characterFormats());
+        const double sides = block.leftMargin() + block.rightMargin() + block.indent() * 40.0;
+        qint64 lines = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width - sides - (lines == 0 ? block.textIndent() : 0.0));
+            ++lines;
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    // Copies of the units, one after the other in turn, up to the length.
+    static QString repeatedTo(const QStringList &units, qsizetype length)
+    {
+        QString text;
+        for (qsizetype i = 0; text.size() < length; ++i)
+            text += units[i % units.size()];
+        return text;
     }
 
 private Q_SLOTS:
@@ -222,6 +258,98 @@ private Q_SLOTS:
         QCOMPARE(QSMLineMeasurer::countLines(QSMAttributedString(text), 468.0), qint64(11));
     }
 
+    // A long paragraph has the lines of one layout of the whole paragraph, whatever it holds where
+    // it is cut for measuring.
+    void longParagraphs_data()
+    {
+        QTest::addColumn<QSMAttributedString>("string");
+        QTest::addColumn<double>("width");
+
+        QStringList words;
+        for (int i = 0; i < 97; ++i)
+            words << u"w"_qs.repeated(1 + i * 7 % 13) + (i % 11 ? u" "_qs : u", "_qs);
+        const QString prose = repeatedTo(words, 30000);
+        const QString chinese = repeatedTo({u"我们今天在图书馆里写小说，"_qs, u"「她说」。"_qs}, 20000);
+        const QString thai = repeatedTo({u"สวัสดีครับผมชื่อสมชายวันนี้อากาศดีมาก"_qs, u"ภาษาไทย "_qs}, 20000);
+        const QString mixed =
+            repeatedTo({u"Draft "_qs, u"我们写小说。"_qs, u"مرحبا بالعالم "_qs, u"שלום עולם "_qs,
+                        u"ภาษาไทย"_qs, u"नमस्ते दुनिया "_qs, u"👩‍👩‍👧🇫🇷 "_qs},
+                       20000);
+        const QString dna = repeatedTo({u"ACGTTGCAAGCTTCGA"_qs}, 24000);
+        // Runs of spaces longer than a line and than the stretch searched for a break, and a space
+        // that carries a combining mark. (Qt shapes text in items of at most 4096 code units and
+        // breaks a line inside a run of spaces that crosses an item's end; no run crosses one here.)
+        const QString spaces = repeatedTo(
+            {u"word x \u0301y "_qs.repeated(20) + u"w"_qs.repeated(12) + QString(300, u' ')}, 30000);
+        // No break opportunity, but characters of several code units and clusters of several
+        // characters (none cut by Qt's items: the cycle divides 4096).
+        const QString clusters = repeatedTo(
+            {u"e\u0301\u0327"_qs, u"𝔸𝔹"_qs, u"👩‍👩‍👧"_qs, u"🇫🇷"_qs, u"ABCDEFGHIJKLM"_qs}, 20000);
+        const QString separators = repeatedTo({prose.left(2990) + QChar::LineSeparator}, 20000) + u"end"_qs;
+
+        QTextBlockFormat tabStops;
+        tabStops.setTabPositions(
+            {QTextOption::Tab(50, QTextOption::LeftTab), QTextOption::Tab(200, QTextOption::RightTab)});
+        QSMAttributedString tabs(
+            repeatedTo({u"name\tvalue\t"_qs, u"a longer name\t12.5\t"_qs, u"x\t\t\t"_qs}, 20000));
+        tabs.setParagraphFormat(0, tabStops);
+
+        // Fonts that change across the places where the paragraph is cut, margins and a first-line
+        // indent.
+        QSMAttributedString formatted;
+        QTextBlockFormat indents;
+        indents.setTextIndent(36);
+        indents.setLeftMargin(18);
+        indents.setRightMargin(9);
+        formatted.setParagraphFormat(0, indents);
+        for (int i = 0; formatted.length() < 30000; ++i) {
+            QTextCharFormat format;
+            format.setFontPointSize(8 + i % 5 * 3.5);
+            format.setFontWeight(i % 3 ? QFont::Normal : QFont::Bold);
+            formatted.append(u"run %1 of text "_qs.arg(i).repeated(1 + i % 40), format);
+        }
+
+        QSMAttributedString rightToLeft(
+            repeatedTo({u"مرحبا بالعالم "_qs, u"שלום עולם 123 "_qs, u"(draft) "_qs}, 20000));
+        QTextBlockFormat rtl;
+        rtl.setLayoutDirection(Qt::RightToLeft);
+        rightToLeft.setParagraphFormat(0, rtl);
+        // The direction of the first letter, for the whole paragraph.
+        QSMAttributedString firstLetterDirection(u"שלום "_qs + prose);
+        QTextBlockFormat automatic;
+        automatic.setLayoutDirection(Qt::LayoutDirectionAuto);
+        firstLetterDirection.setParagraphFormat(0, automatic);
+
+        const QList<std::pair<const char *, QSMAttributedString>> cases = {
+            {"Latin prose", QSMAttributedString(prose)},
+            {"Chinese", QSMAttributedString(chinese)},
+            {"Thai", QSMAttributedString(thai)},
+            {"mixed scripts", QSMAttributedString(mixed)},
+            {"one unbreakable run", QSMAttributedString(dna)},
+            {"runs of spaces", QSMAttributedString(spaces)},
+            {"clusters without a break", QSMAttributedString(clusters)},
+            {"line separators", QSMAttributedString(separators)},
+            {"tabs", tabs},
+            {"fonts, margins and indent", formatted},
+            {"right to left", rightToLeft},
+            {"direction of the first letter", firstLetterDirection},
+        };
+        for (const auto &[name, string] : cases) {
+            for (const double width : {468.0, 97.5})
+                QTest::addRow("%s at %g", name, width) << string << width;
+        }
+        // Lines longer than the pieces the paragraph is cut into.
+        QTest::addRow("Latin prose on a very wide page") << QSMAttributedString(prose) << 60000.0;
+        QTest::addRow("one unbreakable run on a very wide page") << QSMAttributedString(dna) << 60000.0;
+    }
+
+    void longParagraphs()
+    {
+        QFETCH(QSMAttributedString, string);
+        QFETCH(double, width);
+        QCOMPARE(QSMLineMeasurer::countLines(string, width), wholeParagraphLines(string, width));
+    }
+
     void lineMeasuring()
     {
         QFETCH(QString, text);
@@ -263,6 +391,36 @@ private Q_SLOTS:
                  qint64(qtLines(text, QSMLineMeasurer::defaultFont(), 612 - 288)));
         Defaults::setLeftMarginForPaperSizeLineMeasuring(1.0);
         Defaults::setRightMarginForPaperSizeLineMeasuring(1.0);
+    }
+
+    // Margins that leave no width keep the previous width for the whole program: threads that never
+    // measured before, and the pieces of a long text measured on the pool's threads, use it too.
+    void keptWidthIsTheProgramsOwn()
+    {
+        const auto restoreMargins = qScopeGuard([] {
+            Defaults::setLeftMarginForPaperSizeLineMeasuring(1.0);
+            Defaults::setRightMarginForPaperSizeLineMeasuring(1.0);
+        });
+        const QString text = paragraph(200);
+        Defaults::setLeftMarginForPaperSizeLineMeasuring(2.0);
+        Defaults::setRightMarginForPaperSizeLineMeasuring(2.0);
+        const qint64 expected = qtLines(text, QSMLineMeasurer::defaultFont(), 612 - 288);
+        QCOMPARE(QSMExtension::numberOfLines(QSMAttributedString(text)), expected);
+
+        Defaults::setLeftMarginForPaperSizeLineMeasuring(5.0);
+        Defaults::setRightMarginForPaperSizeLineMeasuring(4.0);
+        std::vector<qint64> onThreads(8);
+        {
+            std::vector<std::jthread> threads;
+            for (qint64 &lines : onThreads)
+                threads.emplace_back(
+                    [&lines, &text] { lines = QSMExtension::numberOfLines(QSMAttributedString(text)); });
+        }
+        for (const qint64 lines : onThreads)
+            QCOMPARE(lines, expected);
+        const QString book = QStringList(400, text).join(u'\n');
+        QCOMPARE(QSMFigureCounting::statsOfAttributedString(QSMAttributedString(book)).numberOfLines,
+                 quint64(400 * expected));
     }
 
     // A model counting an edited text again only lays out what changed, with the same result.
