@@ -12,6 +12,8 @@ namespace {
 
 // Below this a piece is not worth a thread of its own.
 constexpr qsizetype MinimumPieceLength = 64 * 1024;
+// Pieces per core, so that a core that others slow down does not hold up the count.
+constexpr int PiecesPerCore = 4;
 
 struct Piece
 {
@@ -19,13 +21,13 @@ struct Piece
     qsizetype end = 0;
 };
 
-// The text cut after paragraph terminators into about one piece per core, none shorter than
+// The text cut after paragraph terminators into a few pieces per core, none shorter than
 // MinimumPieceLength; a short text stays whole.
 QList<Piece> piecesOfWholeParagraphs(QStringView text)
 {
     const qsizetype length = text.size();
-    const qsizetype pieceLength =
-        std::max<qsizetype>(MinimumPieceLength, length / std::max(1, QThread::idealThreadCount()) + 1);
+    const qsizetype pieceLength = std::max<qsizetype>(
+        MinimumPieceLength, length / (PiecesPerCore * std::max(1, QThread::idealThreadCount())) + 1);
     if (length <= pieceLength)
         return {{0, length}};
     QList<Piece> pieces;
@@ -42,6 +44,25 @@ QList<Piece> piecesOfWholeParagraphs(QStringView text)
     pieces.append({begin, length});
     return pieces;
 }
+
+// The figures of a piece of whole paragraphs, which add up to the text's.
+struct PieceFigures
+{
+    QSMTextCounts counts;
+    qint64 lines = 0;
+
+    PieceFigures &operator+=(const PieceFigures &other)
+    {
+        counts.words += other.counts.words;
+        counts.charactersNotIncludingWhiteSpace += other.counts.charactersNotIncludingWhiteSpace;
+        counts.sentences += other.counts.sentences;
+        counts.hardLineBreaks += other.counts.hardLineBreaks;
+        counts.paragraphs += other.counts.paragraphs;
+        counts.indentedParagraphs += other.counts.indentedParagraphs;
+        lines += other.lines;
+        return *this;
+    }
+};
 
 QSMTallierStats statsFrom(const QSMTextCounts &counts, qsizetype length, qint64 lines)
 {
@@ -77,17 +98,20 @@ QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, QSMCo
     if (pieces.size() == 1)
         return statsFrom(counter.countAll(text), text.size(), QSMLineMeasurer::countLines(string, textWidth));
 
-    QFuture<QSMTextCounts> textCounts =
-        QtConcurrent::run([&counter, &text] { return counter.countAll(text); });
-    const qint64 lines = QtConcurrent::blockingMappedReduced(
+    // Paragraph terminators end words, sentences and lines whatever surrounds them, so every figure
+    // of the text is the sum of its pieces'.
+    const PieceFigures figures = QtConcurrent::blockingMappedReduced(
         pieces,
-        [&string, textWidth, stop](const Piece &piece) {
-            return stop.stop_requested()
-                       ? qint64(0)
-                       : QSMLineMeasurer::countLines(string, textWidth, piece.begin, piece.end);
+        [&string, &counter, textWidth, stop](const Piece &piece) {
+            if (stop.stop_requested())
+                return PieceFigures();
+            const QStringView text =
+                QStringView(string.string()).sliced(piece.begin, piece.end - piece.begin);
+            return PieceFigures{counter.countAll(text),
+                                QSMLineMeasurer::countLines(string, textWidth, piece.begin, piece.end)};
         },
-        [](qint64 &sum, qint64 pieceLines) { sum += pieceLines; });
-    return statsFrom(textCounts.result(), text.size(), lines);
+        [](PieceFigures &sum, const PieceFigures &piece) { sum += piece; });
+    return statsFrom(figures.counts, text.size(), figures.lines);
 }
 
 } // namespace QSMFigureCounting

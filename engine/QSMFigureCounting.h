@@ -11,9 +11,9 @@
 // preferences and the measuring paper once per count.
 namespace QSMFigureCounting {
 
-// A text counted once (a document): long texts are measured on every core, in pieces of whole
-// paragraphs (paragraphs are laid out each on its own, so the pieces' lines add up to the text's),
-// while the text rules run beside. Runs on any thread.
+// A text counted once (a document): long texts are counted on every core, in pieces of whole
+// paragraphs (paragraphs are counted and laid out each on its own, so the pieces' figures add up
+// to the text's). Runs on any thread.
 //
 // With a cache (a text counted again and again while it is typed), the count runs on the calling
 // thread and redoes only the paragraphs that the previous counts did not see.

@@ -34,6 +34,9 @@ QTextOption optionFor(const QTextBlockFormat &format)
 constexpr qsizetype kContextLength = 128;
 // Qt shapes text in items of at most 4096 code units: a piece fits in one.
 constexpr qsizetype kPieceLength = 4096 - kContextLength;
+// Each line of text without break opportunities is found by measuring the text up to the piece's
+// end: after such text, pieces are short.
+constexpr qsizetype kUnbreakablePieceLength = 512;
 // How far back from a piece's length limit a break opportunity is looked for.
 constexpr qsizetype kBreakSearchLength = 256;
 // Text after the limit that the break rules may look at to decide a break at the limit.
@@ -41,9 +44,16 @@ constexpr qsizetype kBreakLookahead = 16;
 // Wide enough for any context on one line.
 constexpr double kContextLineWidth = 1e6;
 
-// The end of a piece cut near `limit` (start < limit < text.size()): the last line break
-// opportunity not after the limit, or else the last grapheme boundary, never inside a character.
-qsizetype pieceEnd(QStringView text, qsizetype start, qsizetype limit)
+struct Cut
+{
+    qsizetype end = 0;
+    bool atBreakOpportunity = false;
+};
+
+// Where to end a piece cut near `limit` (start < limit < text.size()): at the last line break
+// opportunity not after the limit, or else at the last grapheme boundary, never inside a
+// character.
+Cut pieceEnd(QStringView text, qsizetype start, qsizetype limit)
 {
     const qsizetype windowStart = std::max(start + 1, limit - kBreakSearchLength);
     const qsizetype windowEnd = std::min(text.size(), limit + kBreakLookahead);
@@ -54,9 +64,9 @@ qsizetype pieceEnd(QStringView text, qsizetype start, qsizetype limit)
         // The window's start is a boundary of the finder's own, not necessarily of the text.
         const qsizetype boundary = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
         if (boundary > 0)
-            return windowStart + boundary;
+            return {windowStart + boundary, type == QTextBoundaryFinder::Line};
     }
-    return text[limit - 1].isHighSurrogate() ? limit - 1 : limit;
+    return {text[limit - 1].isHighSurrogate() ? limit - 1 : limit, false};
 }
 
 // The character formats of a paragraph, handed out piece by piece as the pieces move on.
@@ -152,9 +162,9 @@ qint64 layOutLines(QStringView text, const QSMCountingCache::ParagraphLayout &pa
     qsizetype length = kPieceLength;
     for (;;) {
         const bool lastPiece = text.size() - start <= length;
-        const qsizetype end = lastPiece ? text.size() : pieceEnd(text, start, start + length);
+        const Cut cut = lastPiece ? Cut{text.size(), true} : pieceEnd(text, start, start + length);
         const PieceLines piece =
-            layOutPiece(text, start, end, formats.of(start, end), option, block, paragraph.textWidth);
+            layOutPiece(text, start, cut.end, formats.of(start, cut.end), option, block, paragraph.textWidth);
         if (lastPiece)
             return std::max<qint64>(lines + piece.lines, 1);
         if (piece.lastLineStart == 0) {
@@ -165,7 +175,7 @@ qint64 layOutLines(QStringView text, const QSMCountingCache::ParagraphLayout &pa
         // The piece's last line may go on in the text after the piece: it is laid out again there.
         lines += piece.lines - 1;
         start += piece.lastLineStart;
-        length = kPieceLength;
+        length = cut.atBreakOpportunity ? kPieceLength : kUnbreakablePieceLength;
     }
 }
 

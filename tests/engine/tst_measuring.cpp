@@ -3,6 +3,7 @@
 #include "QSMFigureCounting.h"
 #include "QSMLineMeasurer.h"
 #include "QSMPaper.h"
+#include "QSMStringExtension.h"
 #include "QSMTestSupport.h"
 #include "QSMUserDefaultsController.h"
 #include "QSMViewExtension.h"
@@ -326,6 +327,8 @@ private Q_SLOTS:
             {"Thai", QSMAttributedString(thai)},
             {"mixed scripts", QSMAttributedString(mixed)},
             {"one unbreakable run", QSMAttributedString(dna)},
+            {"an unbreakable run inside prose",
+             QSMAttributedString(prose.left(9000) + dna + prose.left(9000))},
             {"runs of spaces", QSMAttributedString(spaces)},
             {"clusters without a break", QSMAttributedString(clusters)},
             {"line separators", QSMAttributedString(separators)},
@@ -421,6 +424,42 @@ private Q_SLOTS:
         const QString book = QStringList(400, text).join(u'\n');
         QCOMPARE(QSMFigureCounting::statsOfAttributedString(QSMAttributedString(book)).numberOfLines,
                  quint64(400 * expected));
+    }
+
+    // A long text is counted in pieces on every core with the figures of one count of the whole
+    // text on one thread, whatever paragraphs meet where it is cut.
+    void piecesAddUpToTheWholeText()
+    {
+        const QStringList paragraphs = {
+            u"In the beginning was the draft. It had two sentences!\n"_qs,
+            u"\n"_qs,
+            u"\tAn indented paragraph, with a line\u2028separator inside it.\r\n"_qs,
+            u"A paragraph that ends without a full stop\r"_qs,
+            u"我们今天在图书馆里写小说。她说：「好。」\u2029"_qs,
+            u"   \n"_qs,
+            u"Mr. Smith went to Washington. Did he? Yes.\r\n"_qs,
+            u"\tOne more indented one.\n"_qs,
+        };
+        QString text;
+        for (int i = 0; text.size() < 600000; ++i)
+            text += paragraphs[i % paragraphs.size()].repeated(1 + i % 3);
+        QTextCharFormat large;
+        large.setFontPointSize(20);
+        QSMAttributedString string(text);
+        string.append(u"The end of the text, in a larger font."_qs, large);
+
+        const QSMTextCounts counts = QSMTextCounter(QSMCountingOptions::current()).countAll(string.string());
+        const QSMTallierStats whole{
+            quint64(counts.words),
+            quint64(counts.charactersNotIncludingWhiteSpace),
+            quint64(string.length()),
+            quint64(counts.sentences),
+            quint64(QSMLineMeasurer::countLines(string, QSMExtension::lineMeasuringTextWidth())),
+            quint64(counts.hardLineBreaks),
+            quint64(counts.paragraphs),
+            quint64(counts.indentedParagraphs)};
+        QVERIFY(whole.numberOfSentences > 0 && whole.numberOfIndentedParagraphs > 0);
+        QCOMPARE(QSMFigureCounting::statsOfAttributedString(string), whole);
     }
 
     // A model counting an edited text again only lays out what changed, with the same result.
