@@ -9,8 +9,8 @@
 // Benchmark texts from Debian packages: English prose (bible-kjv) and Chinese (fortunes-zh).
 namespace QSMBenchCorpus {
 
-// About `bytes` bytes of the King James Bible, cut at a line end.
-inline QString englishProse(qsizetype bytes = 1 << 20)
+// The whole King James Bible, one verse a line, in UTF-8 (about 4.4 MB).
+inline QByteArray kingJamesBible()
 {
     QProcess bible;
     bible.start(QStringLiteral("bible"), {QStringLiteral("-f"), QStringLiteral("gen1:1-rev22:21")});
@@ -18,6 +18,13 @@ inline QString englishProse(qsizetype bytes = 1 << 20)
     QByteArray text = bible.readAllStandardOutput();
     if (text.isEmpty())
         qFatal("the bible-kjv package is needed for the English corpus");
+    return text;
+}
+
+// About `bytes` bytes of the King James Bible, cut at a line end.
+inline QString englishProse(qsizetype bytes = 1 << 20)
+{
+    QByteArray text = kingJamesBible();
     while (text.size() < bytes)
         text += text;
     text.truncate(text.lastIndexOf('\n', bytes) + 1);

@@ -1,6 +1,6 @@
 // The statistics engine on 1 MB of English prose and 1 MB of Chinese: the six text rules against
-// one bare ICU word pass, line measuring against one bare QTextLayout pass, and the full count of
-// the model.
+// their floor, one bare ICU word pass plus one sentence pass; line measuring against one bare
+// QTextLayout pass; and the full count of the model.
 #include "QSMBenchCorpus.h"
 
 #include "QSMLineMeasurer.h"
@@ -31,19 +31,61 @@ void setLabel(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * corpus(int(state.range(0))).toUtf8().size());
 }
 
+// One pass of an ICU break iterator over the text; words count the segments with a word status.
+int64_t icuPass(UBreakIterator *iterator, const QString &text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(iterator, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    int64_t count = 0;
+    for (int32_t end = ubrk_next(iterator); end != UBRK_DONE; end = ubrk_next(iterator))
+        count += ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT;
+    return count;
+}
+
+struct IcuIterators
+{
+    IcuIterators()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        words = ubrk_open(UBRK_WORD, "root", nullptr, 0, &status);
+        sentences = ubrk_open(UBRK_SENTENCE, "root", nullptr, 0, &status);
+    }
+    ~IcuIterators()
+    {
+        ubrk_close(words);
+        ubrk_close(sentences);
+    }
+    UBreakIterator *words = nullptr;
+    UBreakIterator *sentences = nullptr;
+};
+
 void BM_BareIcuWordPass(benchmark::State &state)
 {
     const QString &text = corpus(int(state.range(0)));
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator *words = ubrk_open(UBRK_WORD, "root", nullptr, 0, &status);
+    const IcuIterators icu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(icuPass(icu.words, text));
+    setLabel(state);
+}
+
+void BM_BareIcuSentencePass(benchmark::State &state)
+{
+    const QString &text = corpus(int(state.range(0)));
+    const IcuIterators icu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(icuPass(icu.sentences, text));
+    setLabel(state);
+}
+
+// The floor of the six text rules: one word pass and one sentence pass.
+void BM_BareIcuWordAndSentencePasses(benchmark::State &state)
+{
+    const QString &text = corpus(int(state.range(0)));
+    const IcuIterators icu;
     for (auto _ : state) {
-        ubrk_setText(words, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
-        int64_t count = 0;
-        for (int32_t end = ubrk_next(words); end != UBRK_DONE; end = ubrk_next(words))
-            count += ubrk_getRuleStatus(words) >= UBRK_WORD_NONE_LIMIT;
-        benchmark::DoNotOptimize(count);
+        benchmark::DoNotOptimize(icuPass(icu.words, text));
+        benchmark::DoNotOptimize(icuPass(icu.sentences, text));
     }
-    ubrk_close(words);
     setLabel(state);
 }
 
@@ -120,6 +162,8 @@ void BM_ModelRecountAfterKeystroke(benchmark::State &state)
 }
 
 BENCHMARK(BM_BareIcuWordPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareIcuSentencePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareIcuWordAndSentencePasses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixTextRules)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareTextLayoutPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineMeasuring)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

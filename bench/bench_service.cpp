@@ -1,9 +1,11 @@
 // The counting service against counting in process, on 1 MB of English prose: one document sent as
-// RTF data and answered over the session bus, ten documents at once, and the model counting the
-// same text in this program. Needs a D-Bus session bus (run under dbus-run-session).
+// RTF data and answered over the session bus, ten documents at once, and in this program the
+// service's own counting of the same RTF data (the difference is the bus's cost) and the model
+// counting the text. Needs a D-Bus session bus (run under dbus-run-session).
 #include "QSMBenchCorpus.h"
 
 #include "QSMRTFWriter.h"
+#include "QSMTallierCounting.h"
 #include "QSMUserDefaultsController.h"
 #include "TallierModel.h"
 #include "TallierServiceProtocol.h"
@@ -65,6 +67,17 @@ void BM_InProcessCount(benchmark::State &state)
     setBytes(state);
 }
 
+// What the service does for a request, on the same parallel code, without the bus.
+void BM_InProcessCountOfReadyRTF(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QSMTallierCounting::Result result = QSMTallierCounting::countRTFData(documentRTF());
+        if (!std::holds_alternative<QSMTallierStats>(result))
+            state.SkipWithError("the RTF data was not counted");
+    }
+    setBytes(state);
+}
+
 // What a panel does for one document: serialise it, send it, wait for the figures.
 void BM_ServiceRoundTrip(benchmark::State &state)
 {
@@ -103,6 +116,7 @@ void BM_ServiceDocumentsAtOnce(benchmark::State &state)
 }
 
 BENCHMARK(BM_InProcessCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InProcessCountOfReadyRTF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServiceRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServiceRoundTripOfReadyRTF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServiceDocumentsAtOnce)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
