@@ -156,7 +156,11 @@ void MainAppViewController::buildInterface()
     connect(m_progressWindow->stopButton(), &QPushButton::clicked, this,
             &MainAppViewController::stopAsyncOperationButtonAction);
 
-    connect(m_textView, &QTextEdit::textChanged, this, &MainAppViewController::textDidChange);
+    // Typed text is counted from the editor's own change notices, block by block; long recounts run
+    // off the main thread and their figures arrive when done.
+    m_typedTextCounter = new QSMTypedTextCounter(m_textView->document(), this);
+    connect(m_typedTextCounter, &QSMTypedTextCounter::figuresChanged, this,
+            &MainAppViewController::textDidChange);
     connect(m_tallierViewController, &TallierViewController::asyncCountOperationFailed, this,
             &MainAppViewController::asyncCountOperationFailed);
     setAccessibleNames();
@@ -256,24 +260,11 @@ void MainAppViewController::performMiniaturize()
     window()->showMinimized();
 }
 
-void MainAppViewController::textDidChange()
+void MainAppViewController::textDidChange(const QSMTallierStats &figures)
 {
-    // Edits that arrive together (a held key, a burst of typing) are counted once, with the text
-    // as it stands when the event loop comes round; a count meant for the typed text never lands
-    // on another tab.
-    if (m_typedTextCountPending)
-        return;
-    m_typedTextCountPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_typedTextCountPending = false;
-            if (m_tabView->currentIndex() == TypedTextTab)
-                m_tallierViewController->updateStatsWithAttributedString(
-                    QSMAttributedString::fromTextDocument(*m_textView->document()),
-                    TallierModel::Recount::Often);
-        },
-        Qt::QueuedConnection);
+    // A count meant for the typed text never lands on another tab.
+    if (m_tabView->currentIndex() == TypedTextTab)
+        m_tallierViewController->updateInterfaceWithPrepopulatedStats(figures);
 }
 
 void MainAppViewController::selectTab(int index)
@@ -287,8 +278,8 @@ void MainAppViewController::selectTab(int index)
 void MainAppViewController::tabViewDidSelectTabViewItem(int index)
 {
     if (index == TypedTextTab) {
-        m_tallierViewController->updateStatsWithAttributedString(
-            QSMAttributedString::fromTextDocument(*m_textView->document()), TallierModel::Recount::Often);
+        // The figures of the last complete count; a count still running brings newer ones.
+        m_tallierViewController->updateInterfaceWithPrepopulatedStats(m_typedTextCounter->figures());
         restoreWindowSize();
     } else if (index == DocumentTab) {
         if (m_currentDocxStatsFromFile) {
@@ -714,8 +705,8 @@ void MainAppViewController::settingsButtonAction()
         m_settingsWindowController = std::make_unique<SettingsWindowController>();
         m_settingsWindowController->setDelegate(this);
         // Margins are stored without a broadcast; the typed text's figures follow every change.
-        connect(m_settingsWindowController.get(), &SettingsWindowController::preferencesWritten, this,
-                &MainAppViewController::textDidChange);
+        connect(m_settingsWindowController.get(), &SettingsWindowController::preferencesWritten,
+                m_typedTextCounter, &QSMTypedTextCounter::recountIfSettingsChanged);
     }
     m_settingsWindowController->presentWindowControllerWindowAsSheetWithParentWindow(window());
 }

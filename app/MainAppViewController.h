@@ -4,6 +4,7 @@
 #include "QSMDragAndDropTextFileViewDelegate.h"
 #include "QSMSheet.h"
 #include "QSMTouchBar.h"
+#include "QSMTypedTextCounter.h"
 #include "SettingsWindowController.h"
 #include "TallierViewControllerLayoutDelegate.h"
 #include "WatchTextFileMenuBarController.h"
@@ -57,6 +58,8 @@ public:
     ~MainAppViewController() override;
 
     QTextEdit *textView() const { return m_textView; }
+    // Counts the typed text as it is edited.
+    QSMTypedTextCounter *typedTextCounter() const { return m_typedTextCounter; }
     TallierViewController *tallierViewController() const { return m_tallierViewController; }
     const std::optional<QSMAttributedString> &currentAttributedStringFromFile() const
     {
@@ -164,7 +167,7 @@ private:
     void buildInterface();
     void viewDidLoad();
     void viewDidAppear();
-    void textDidChange();
+    void textDidChange(const QSMTallierStats &figures);
     void tabViewDidSelectTabViewItem(int index);
     // Extra height of the window above this view (a main window's menu bar).
     int windowChromeHeight() const;
@@ -184,6 +187,7 @@ private:
     void setAccessibleNames();
 
     QPointer<QTextEdit> m_textView;
+    QPointer<QSMTypedTextCounter> m_typedTextCounter;
     QPointer<TallierViewController> m_tallierViewController;
     std::optional<QSMAttributedString> m_currentAttributedStringFromFile;
     // The counting service's figures of the current document when it is a DOCX package: its text
@@ -202,7 +206,6 @@ private:
     std::unique_ptr<QSMTouchBar> m_touchBar;
     std::unique_ptr<QSMCustomTouchBarItem> m_tabViewTouchBarItem;
     bool m_firstViewDidAppear = true;
-    bool m_typedTextCountPending = false;
     std::unique_ptr<QSMDisplayStatsOfMultipleDocumentsWindowController>
         m_multipleDocumentsDisplayStatsWindowController;
     std::unique_ptr<SettingsWindowController> m_settingsWindowController;

@@ -1,14 +1,20 @@
-// Time from a keystroke in the typing area to updated figures, with a long manuscript pasted in.
+// Time from a keystroke in the typing area to updated figures, with manuscripts up to the length of
+// the King James Bible in the window, typing at the start, in the middle and at the end; and how
+// long the window stays busy while a whole book is pasted and counted.
 #include "MainAppViewController.h"
 #include "QSMAppResources.h"
 #include "QSMAttributedString.h"
 #include "QSMBenchCorpus.h"
 #include "QSMUserDefaultsController.h"
+#include "TallierModel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
+#include <ctime>
+#include <map>
 #include <memory>
 
 namespace {
@@ -16,7 +22,7 @@ namespace {
 // About the given number of words of English prose.
 QString manuscript(int words)
 {
-    const QString prose = QSMBenchCorpus::englishProse(8 << 20);
+    static const QString prose = QSMBenchCorpus::englishProse(8 << 20);
     qsizetype cut = 0;
     int seen = 0;
     bool inWord = false;
@@ -29,78 +35,234 @@ QString manuscript(int words)
     return prose.left(prose.indexOf(QLatin1Char('\n'), cut) + 1);
 }
 
-struct Window
-{
-    std::unique_ptr<MainAppViewController> controller;
-};
+// Windows with a manuscript, made once per length; main() destroys them before the application.
+std::map<int, std::unique_ptr<MainAppViewController>> *windows = nullptr;
 
-Window &windowWithManuscript(int words)
+// True once the panel shows the figures of the text as it stands (its length is one of them).
+bool figuresShowTheText(const MainAppViewController &window)
 {
-    static std::map<int, Window> windows;
-    Window &window = windows[words];
-    if (!window.controller) {
-        window.controller = std::make_unique<MainAppViewController>();
-        window.controller->show();
-        window.controller->textView()->setPlainText(manuscript(words));
-        QCoreApplication::processEvents();
-        window.controller->textView()->moveCursor(QTextCursor::End);
-        window.controller->textView()->setFocus();
-    }
-    return window;
+    return window.tallierViewController()->tallier().numberOfCharactersIncludingWhitespace ==
+           quint64(window.textView()->document()->characterCount() - 1);
 }
 
-// One keystroke (a letter, then its deletion on the next iteration) and the event-loop turn that
-// brings the new figures.
+void waitUntilCounted(const MainAppViewController &window)
+{
+    while (!figuresShowTheText(window))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+MainAppViewController &windowWithManuscript(int words)
+{
+    std::unique_ptr<MainAppViewController> &window = (*windows)[words];
+    if (!window) {
+        window = std::make_unique<MainAppViewController>();
+        window->show();
+        window->textView()->setPlainText(manuscript(words));
+        waitUntilCounted(*window);
+        // The editor lays a long text out in steps after it is set; keystrokes are timed after.
+        QTest::qWait(2000);
+        window->textView()->setFocus();
+    }
+    return *window;
+}
+
+// Keys of new prose, so that typed text keeps words of ordinary length.
+Qt::Key nextKey(int &index)
+{
+    static const QByteArray prose = "and the word was typed here in a long book ";
+    const char c = prose.at(index++ % prose.size());
+    return c == ' ' ? Qt::Key_Space : Qt::Key(Qt::Key_A + (c - 'a'));
+}
+
+double mainThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// An edit and the turns of the event loop until the figures show its text: how long the edit
+// itself held the window, the longest turn after it (how long the window could not answer), the
+// main thread's own time in that turn (the rest of a turn's wall time is other threads and
+// programs holding the processor), and the time until the figures show.
+struct Turns
+{
+    double editMs = 0;
+    double longestMs = 0;
+    double longestCpuMs = 0;
+    double figuresMs = 0;
+
+    void setCounters(benchmark::State &state) const
+    {
+        state.counters["edit_ms"] = editMs;
+        state.counters["longest_turn_ms"] = longestMs;
+        state.counters["longest_turn_cpu_ms"] = longestCpuMs;
+        state.counters["figures_ms"] = figuresMs;
+    }
+};
+
+template <typename Edit> Turns turnsUntilCounted(const MainAppViewController &window, Edit edit)
+{
+    Turns turns;
+    QElapsedTimer total;
+    total.start();
+    edit();
+    turns.editMs = double(total.nsecsElapsed()) / 1e6;
+    while (!figuresShowTheText(window)) {
+        QElapsedTimer turn;
+        turn.start();
+        const double cpuBefore = mainThreadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        turns.longestMs = std::max(turns.longestMs, double(turn.nsecsElapsed()) / 1e6);
+        turns.longestCpuMs = std::max(turns.longestCpuMs, mainThreadCpuMs() - cpuBefore);
+    }
+    turns.figuresMs = double(total.nsecsElapsed()) / 1e6;
+    return turns;
+}
+
+enum Place
+{
+    Start,
+    Middle,
+    End
+};
+
+// One keystroke of a new letter at the start, middle or end, and the event-loop turns until the
+// figures show it.
 void BM_KeystrokeToFigures(benchmark::State &state)
 {
-    Window &window = windowWithManuscript(int(state.range(0)));
-    QTextEdit *text = window.controller->textView();
-    const TallierModel &model = window.controller->tallierViewController()->tallier();
-    bool typeLetter = true;
+    MainAppViewController &window = windowWithManuscript(int(state.range(0)));
+    QTextEdit *text = window.textView();
+    const TallierModel &model = window.tallierViewController()->tallier();
+    int letter = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        QTextCursor cursor = text->textCursor();
+        const int length = text->document()->characterCount() - 1;
+        cursor.setPosition(state.range(1) == Start ? 0 : state.range(1) == Middle ? length / 2 : length);
+        text->setTextCursor(cursor);
         const quint64 before = model.numberOfCharactersIncludingWhitespace;
-        if (typeLetter)
-            QTest::keyClick(text, Qt::Key_A);
-        else
-            QTest::keyClick(text, Qt::Key_Backspace);
-        typeLetter = !typeLetter;
-        QCoreApplication::processEvents();
-        if (model.numberOfCharactersIncludingWhitespace == before) {
-            state.SkipWithError("the figures did not follow the keystroke within one pass of the event loop");
-            break;
-        }
+        const Qt::Key key = nextKey(letter);
+        state.ResumeTiming();
+        QTest::keyClick(text, key);
+        while (model.numberOfCharactersIncludingWhitespace == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     state.counters["words"] = double(model.numberOfWords);
 }
 BENCHMARK(BM_KeystrokeToFigures)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"words", "place"})
+    ->ArgsProduct({{1000, 100000, 850000}, {Start, Middle, End}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The parts: the document to the rich-text value, and the count of that value.
-void BM_DocumentToAttributedString(benchmark::State &state)
+// The floor: the same keystroke in a bare editor with the same text, which counts nothing.
+void BM_KeystrokeInABareEditor(benchmark::State &state)
 {
-    Window &window = windowWithManuscript(int(state.range(0)));
-    const QTextDocument &document = *window.controller->textView()->document();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QSMAttributedString::fromTextDocument(document));
+    QTextEdit editor;
+    editor.resize(480, 300);
+    editor.show();
+    editor.setPlainText(manuscript(int(state.range(0))));
+    QTest::qWait(2000);
+    int letter = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextCursor cursor = editor.textCursor();
+        const int length = editor.document()->characterCount() - 1;
+        cursor.setPosition(state.range(1) == Start ? 0 : state.range(1) == Middle ? length / 2 : length);
+        editor.setTextCursor(cursor);
+        state.ResumeTiming();
+        QTest::keyClick(&editor, nextKey(letter));
+        QCoreApplication::processEvents();
+    }
 }
-BENCHMARK(BM_DocumentToAttributedString)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeInABareEditor)
+    ->ArgNames({"words", "place"})
+    ->ArgsProduct({{1000, 850000}, {Start, Middle, End}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-void BM_CountAttributedString(benchmark::State &state)
+// A whole book pasted into an empty window: the paste itself, the longest turn of the event loop
+// while it is counted and the time until its figures show.
+void BM_PasteABook(benchmark::State &state)
 {
-    Window &window = windowWithManuscript(int(state.range(0)));
-    const QSMAttributedString string =
-        QSMAttributedString::fromTextDocument(*window.controller->textView()->document());
+    const QString book = manuscript(900000);
+    MainAppViewController window;
+    window.show();
+    QCoreApplication::processEvents();
+    Turns turns;
+    for (auto _ : state) {
+        window.textView()->clear();
+        waitUntilCounted(window);
+        turns = turnsUntilCounted(window, [&] { window.textView()->insertPlainText(book); });
+    }
+    turns.setCounters(state);
+    state.counters["words"] = double(window.tallierViewController()->tallier().numberOfWords);
+}
+BENCHMARK(BM_PasteABook)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A whole book deleted, and the deletion undone, with the same measures as the paste.
+void BM_DeleteAllAndUndo(benchmark::State &state)
+{
+    MainAppViewController &window = windowWithManuscript(850000);
+    QTextEdit *text = window.textView();
+    Turns deletion, undo;
+    for (auto _ : state) {
+        deletion = turnsUntilCounted(window, [&] {
+            text->selectAll();
+            QTest::keyClick(text, Qt::Key_Delete);
+        });
+        undo = turnsUntilCounted(window, [&] { text->undo(); });
+    }
+    undo.setCounters(state);
+    state.counters["delete_longest_turn_ms"] = deletion.longestMs;
+    state.counters["delete_figures_ms"] = deletion.figuresMs;
+    state.counters["words"] = double(window.tallierViewController()->tallier().numberOfWords);
+}
+BENCHMARK(BM_DeleteAllAndUndo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The floor: the same paste into a bare editor, and its longest turn of the event loop in the
+// two seconds after.
+void BM_PasteABookIntoABareEditor(benchmark::State &state)
+{
+    const QString book = manuscript(900000);
+    QTextEdit editor;
+    editor.resize(480, 300);
+    editor.show();
+    QCoreApplication::processEvents();
+    double pasteMs = 0, longestTurnMs = 0;
+    for (auto _ : state) {
+        editor.clear();
+        QTest::qWait(500);
+        QElapsedTimer total;
+        total.start();
+        editor.insertPlainText(book);
+        pasteMs = double(total.nsecsElapsed()) / 1e6;
+        longestTurnMs = 0;
+        while (total.elapsed() < 2000 + pasteMs) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            longestTurnMs = std::max(longestTurnMs, double(turn.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["paste_ms"] = pasteMs;
+    state.counters["longest_turn_ms"] = longestTurnMs;
+}
+BENCHMARK(BM_PasteABookIntoABareEditor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// What a keystroke used to cost: the whole document to the rich-text value, and a count of it.
+void BM_FreshCountOfTheWholeText(benchmark::State &state)
+{
+    MainAppViewController &window = windowWithManuscript(int(state.range(0)));
+    const QTextDocument &document = *window.textView()->document();
     TallierModel model;
     for (auto _ : state) {
-        model.setAttributedStringToCount(string);
+        model.setAttributedStringToCount(QSMAttributedString::fromTextDocument(document));
         benchmark::DoNotOptimize(model.numberOfWords);
     }
 }
-BENCHMARK(BM_CountAttributedString)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshCountOfTheWholeText)->Arg(1000)->Arg(850000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -111,8 +273,11 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QSMAppResources::initialize();
     QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch();
+    std::map<int, std::unique_ptr<MainAppViewController>> openWindows;
+    windows = &openWindows;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    openWindows.clear();
     return 0;
 }

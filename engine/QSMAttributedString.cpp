@@ -110,11 +110,19 @@ QSMAttributedString QSMAttributedString::fromTextDocument(const QTextDocument &d
         if (block != document.begin())
             result.append(QStringLiteral("\n"));
         result.setParagraphFormat(result.length(), block.blockFormat());
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid())
-                result.append(fragment.text(), withoutObject(fragment.charFormat()));
-        }
+        result.append(fromTextBlock(block));
+    }
+    return result;
+}
+
+QSMAttributedString QSMAttributedString::fromTextBlock(const QTextBlock &block)
+{
+    QSMAttributedString result;
+    result.setParagraphFormat(0, block.blockFormat());
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid())
+            result.append(fragment.text(), withoutObject(fragment.charFormat()));
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <QTextCharFormat>
 #include <QTextLayout>
 
+class QTextBlock;
 class QTextDocument;
 
 // Text with character and paragraph formats: the value that every reader produces and that the
@@ -50,6 +51,8 @@ public:
 
     // Conversions to and from Qt's rich-text document. Blocks become paragraphs separated by LF.
     static QSMAttributedString fromTextDocument(const QTextDocument &document);
+    // One block of a document, without its separator.
+    static QSMAttributedString fromTextBlock(const QTextBlock &block);
     void toTextDocument(QTextDocument &document) const;
 
     friend bool operator==(const QSMAttributedString &, const QSMAttributedString &) = default;

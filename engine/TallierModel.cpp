@@ -3,11 +3,9 @@
 #include "QSMFigureCounting.h"
 #include "TallierStatStringFormatter.h"
 
-void TallierModel::setAttributedStringToCount(const std::optional<QSMAttributedString> &string,
-                                              Recount recount)
+void TallierModel::setAttributedStringToCount(const std::optional<QSMAttributedString> &string)
 {
     m_attributedStringToCount = string;
-    m_recount = recount;
     updateStatsUsingAttributedString(true);
 }
 
@@ -21,8 +19,7 @@ void TallierModel::updateStatsUsingAttributedString(bool useAttributedString)
 {
     if (useAttributedString) {
         const QSMAttributedString string = m_attributedStringToCount.value_or(QSMAttributedString());
-        setStats(QSMFigureCounting::statsOfAttributedString(
-            string, m_recount == Recount::Often ? &m_countingCache : nullptr));
+        setStats(QSMFigureCounting::statsOfAttributedString(string));
     } else if (m_docXMetaDataToFormat) {
         setStats(m_docXMetaDataToFormat->stats);
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "QSMAttributedString.h"
-#include "QSMCountingCache.h"
 #include "QSMDocxFigures.h"
 #include "QSMTallierStats.h"
 
@@ -23,17 +22,9 @@ public:
     {
         return m_attributedStringToCount;
     }
-    // How often a string is counted: once (a document), or again after every edit (typed text:
-    // the paragraphs of the previous count are kept, so that a recount redoes only what changed).
-    enum class Recount
-    {
-        Once,
-        Often
-    };
 
     // Stores the string and counts it.
-    void setAttributedStringToCount(const std::optional<QSMAttributedString> &string,
-                                    Recount recount = Recount::Once);
+    void setAttributedStringToCount(const std::optional<QSMAttributedString> &string);
 
     const std::optional<QSMDocxFigures> &docXMetaDataToFormat() const { return m_docXMetaDataToFormat; }
     // Stores the DOCX figures and takes them over.
@@ -73,9 +64,6 @@ private:
     void setStats(const QSMTallierStats &stats);
 
     std::optional<QSMAttributedString> m_attributedStringToCount;
-    Recount m_recount = Recount::Once;
     std::optional<QSMDocxFigures> m_docXMetaDataToFormat;
     qint64 m_formattedStringStyle = LongStyle;
-    // Paragraphs of the previous typed-text count.
-    QSMCountingCache m_countingCache;
 };

@@ -94,13 +94,12 @@ void TallierViewController::updateStatsWithString(const QString &string)
         Qt::QueuedConnection);
 }
 
-void TallierViewController::updateStatsWithAttributedString(const std::optional<QSMAttributedString> &string,
-                                                            TallierModel::Recount recount)
+void TallierViewController::updateStatsWithAttributedString(const std::optional<QSMAttributedString> &string)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, string, recount] {
-            m_tallier.setAttributedStringToCount(string, recount);
+        [this, string] {
+            m_tallier.setAttributedStringToCount(string);
             showFiguresOfModel();
         },
         Qt::QueuedConnection);

@@ -51,9 +51,7 @@ public:
     // the call returns, in the order of the calls.
     // Sets the whole string in 12-point Helvetica and counts it.
     void updateStatsWithString(const QString &string);
-    // Typed text is counted often (TallierModel::Recount::Often), a document once.
-    void updateStatsWithAttributedString(const std::optional<QSMAttributedString> &string,
-                                         TallierModel::Recount recount = TallierModel::Recount::Once);
+    void updateStatsWithAttributedString(const std::optional<QSMAttributedString> &string);
     void updateStatsWithDocXMetaData(const std::optional<QSMDocxFigures> &figures);
     void updateStatsWithDocXMetaData(const QSMDocxMetaData &metaData);
     // At once, on the calling thread.
