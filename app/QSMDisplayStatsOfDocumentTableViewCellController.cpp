@@ -12,8 +12,6 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QTextDocument>
-#include <QThread>
-#include <QtConcurrent>
 
 namespace {
 
@@ -24,18 +22,13 @@ constexpr int InitialRowHeight = 120;
 
 QSMDisplayStatsOfDocumentTableViewCellController::QSMDisplayStatsOfDocumentTableViewCellController(
     QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_reading(this)
 {
 }
 
 QSMDisplayStatsOfDocumentTableViewCellController::~QSMDisplayStatsOfDocumentTableViewCellController()
 {
     qCDebug(qsmAppLog, "Dealloc called");
-    if (m_view) {
-        m_view->removeEventFilter(this);
-        if (!m_view->parent())
-            delete m_view.data();
-    }
 }
 
 QWidget *QSMDisplayStatsOfDocumentTableViewCellController::view()
@@ -138,21 +131,16 @@ void QSMDisplayStatsOfDocumentTableViewCellController::count()
     // Documents are read on a worker so that twenty rows do not hold the window up; each row
     // hands its text to its own panel as soon as it has it.
     const QUrl url = m_documentURL;
-    (void)QtConcurrent::run([self, url] {
-        std::optional<QSMLoadedDocument> document =
-            QSMDocumentLoadingRules::load(url, QSMDocumentCaller::MultipleDocumentWindow, nullptr);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, document = std::move(document)] {
-                if (!self)
-                    return;
-                if (document && document->attributedString)
-                    self->countAttributedString(*document->attributedString);
-                else
-                    self->failCount();
-            },
-            Qt::QueuedConnection);
-    });
+    m_reading.start(
+        [url] {
+            return QSMDocumentLoadingRules::load(url, QSMDocumentCaller::MultipleDocumentWindow, nullptr);
+        },
+        [this](const std::optional<QSMLoadedDocument> &document) {
+            if (document && document->attributedString)
+                countAttributedString(*document->attributedString);
+            else
+                failCount();
+        });
 }
 
 void QSMDisplayStatsOfDocumentTableViewCellController::countAttributedString(

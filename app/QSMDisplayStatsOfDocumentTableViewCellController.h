@@ -1,6 +1,8 @@
 #pragma once
 
 #include "QSMAttributedString.h"
+#include "QSMBackgroundWork.h"
+#include "QSMOwnedView.h"
 #include "QSMTallierStats.h"
 #include "TallierModel.h"
 #include "TallierViewControllerLayoutDelegate.h"
@@ -111,7 +113,7 @@ private:
     bool m_failedToCount = false;
     QUrl m_documentURL;
     QSMDisplayStatsOfDocumentTableViewCellControllerDelegate *m_delegate = nullptr;
-    QPointer<QWidget> m_view;
+    QSMOwnedView<> m_view{this};
     QPointer<QLabel> m_titleLabel;
     QPointer<TallierViewController> m_tallierViewController;
     QPointer<QProgressBar> m_activityIndicator;
@@ -121,4 +123,6 @@ private:
     QPointer<QLabel> m_failureLabel;
     QString m_title;
     int m_fittedHeight = 0;
+    // Reads the row's document off the main thread.
+    QSMBackgroundWork m_reading;
 };

@@ -12,8 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QThread>
-#include <QtConcurrent>
 #include <algorithm>
 
 namespace {
@@ -46,7 +44,8 @@ std::optional<QSMAttributedString> readDocument(const QUrl &url)
 
 } // namespace
 
-QSMDragAndDropTextFileView::QSMDragAndDropTextFileView(QWidget *parent) : QSMView(parent)
+QSMDragAndDropTextFileView::QSMDragAndDropTextFileView(QWidget *parent)
+    : QSMView(parent), m_reading(this, QSMBackgroundWork::Keep::EveryJob)
 {
     setUpOnInstantiating();
 }
@@ -181,31 +180,17 @@ void QSMDragAndDropTextFileView::_doPerformDragWithDraggedInURL(const QUrl &url)
     if (m_delegate && m_delegate->respondsToWillBeginAttemptToCreateAttributedString())
         m_delegate->dragAndDropTextFileViewWillBeginAttemptToCreateAttributedStringFromFileURL(this, url);
 
-    // Each document is read on a worker of its own; the answer comes back to this view on the main
-    // thread, and is dropped if the view is gone by then.
-    QPointer<QSMDragAndDropTextFileView> view(this);
-    const quint64 generation = m_readGeneration;
-    (void)QtConcurrent::run([view, url, generation] {
-        QThread *worker = QThread::currentThread();
-        const QString previousName = worker->objectName();
-        worker->setObjectName(QString::fromLatin1(ReadingThreadName));
-        std::optional<QSMAttributedString> string = readDocument(url);
-        worker->setObjectName(previousName);
-        QMetaObject::invokeMethod(
-            qApp,
-            [view, url, generation, string = std::move(string)] {
-                if (view)
-                    view->finishReading(generation, url, string);
-            },
-            Qt::QueuedConnection);
-    });
+    // Each document is read on a worker; the answer comes back to this view on the main thread, in
+    // the order the reads finish.
+    m_reading.start([url] { return readDocument(url); },
+                    [this, url](const std::optional<QSMAttributedString> &string,
+                                QSMBackgroundWork::Ticket reading) { finishReading(reading, url, string); },
+                    QString::fromLatin1(ReadingThreadName));
 }
 
-void QSMDragAndDropTextFileView::finishReading(quint64 readGeneration, const QUrl &url,
+void QSMDragAndDropTextFileView::finishReading(QSMBackgroundWork::Ticket reading, const QUrl &url,
                                                const std::optional<QSMAttributedString> &string)
 {
-    if (readGeneration != m_readGeneration)
-        return;
     if (!string) {
         if (m_delegate)
             m_delegate->dragAndDropTextFileViewDidFailToCreateAttributedStringFromFileURL(this, url);
@@ -216,7 +201,7 @@ void QSMDragAndDropTextFileView::finishReading(quint64 readGeneration, const QUr
     if (m_delegate)
         m_delegate->dragAndDropTextFileViewCreatedAttributedString(this, *string, url);
     // The delegate may have cleared the well in the meantime.
-    if (readGeneration != m_readGeneration)
+    if (!m_reading.isCurrent(reading))
         return;
     m_clearButton->show();
     m_clearButton->setEnabled(true);
@@ -244,7 +229,7 @@ void QSMDragAndDropTextFileView::clearButtonAction()
 
 void QSMDragAndDropTextFileView::clear()
 {
-    ++m_readGeneration;
+    m_reading.cancel();
     m_clearButton->hide();
     m_clearButton->setEnabled(false);
     if (m_delegate)

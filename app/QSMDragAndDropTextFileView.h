@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSMBackgroundWork.h"
 #include "QSMDragAndDropTextFileViewDelegate.h"
 #include "QSMView.h"
 
@@ -71,7 +72,7 @@ private:
     void concludeDragOperation();
     void clearButtonAction();
     void _doPerformDragWithDraggedInURL(const QUrl &url);
-    void finishReading(quint64 readGeneration, const QUrl &url,
+    void finishReading(QSMBackgroundWork::Ticket reading, const QUrl &url,
                        const std::optional<QSMAttributedString> &string);
     void showCurrentFileName();
     void centreInfoLabelHorizontally();
@@ -87,6 +88,6 @@ private:
     QPoint m_dragPosition;
     // The loaded document's file name, empty when the well is idle.
     QString m_currentFileName;
-    // Moves on at every Clear: a read that was under way by then is dropped when it ends.
-    quint64 m_readGeneration = 0;
+    // The documents being read; Clear cancels them, so that a read under way by then is dropped.
+    QSMBackgroundWork m_reading;
 };

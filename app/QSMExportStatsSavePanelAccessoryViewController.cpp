@@ -112,7 +112,7 @@ void QSMSavePanel::accept()
 
 QSMExportStatsSavePanelAccessoryViewController::QSMExportStatsSavePanelAccessoryViewController(
     QObject *parent)
-    : QObject(parent), m_view(new QWidget), m_saveAsFileTypePopUpButton(new QComboBox(m_view))
+    : QObject(parent), m_view(this, new QWidget), m_saveAsFileTypePopUpButton(new QComboBox(m_view))
 {
     m_saveAsFileTypePopUpButton->setObjectName(QStringLiteral("saveAsFileTypePopUpButton"));
     m_saveAsFileTypePopUpButton->setAccessibleName(tr("Format"));
@@ -128,11 +128,7 @@ QSMExportStatsSavePanelAccessoryViewController::QSMExportStatsSavePanelAccessory
             &QSMExportStatsSavePanelAccessoryViewController::savePanelFileTypeChooserPopUpButtonAction);
 }
 
-QSMExportStatsSavePanelAccessoryViewController::~QSMExportStatsSavePanelAccessoryViewController()
-{
-    if (m_view && !m_view->parent())
-        delete m_view.data();
-}
+QSMExportStatsSavePanelAccessoryViewController::~QSMExportStatsSavePanelAccessoryViewController() = default;
 
 qint64 QSMExportStatsSavePanelAccessoryViewController::selectedTag() const
 {

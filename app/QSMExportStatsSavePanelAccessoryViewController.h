@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QSMOwnedView.h"
+
 #include <QFileDialog>
 #include <QObject>
 #include <QPointer>
@@ -86,7 +88,7 @@ private:
     void selectTag(qint64 tag);
 
     // Both belong to the panel once it is shown there, and go with it.
-    QPointer<QWidget> m_view;
+    QSMOwnedView<> m_view;
     QPointer<QComboBox> m_saveAsFileTypePopUpButton;
     QPointer<QSMSavePanel> m_runningSavePanel;
     QString m_suggestedFileName;

@@ -27,16 +27,9 @@ constexpr int DefaultLabelSpacing = 8;
 
 } // namespace
 
-BaseTallierViewController::BaseTallierViewController(QObject *parent) : QObject(parent) {}
+BaseTallierViewController::BaseTallierViewController(QObject *parent) : QObject(parent), m_view(this) {}
 
-BaseTallierViewController::~BaseTallierViewController()
-{
-    if (m_view) {
-        m_view->removeEventFilter(this);
-        if (!m_view->parentWidget())
-            delete m_view.data();
-    }
-}
+BaseTallierViewController::~BaseTallierViewController() = default;
 
 QWidget *BaseTallierViewController::view()
 {

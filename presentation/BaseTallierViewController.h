@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSMOwnedView.h"
 #include "TallierViewControllerLayoutDelegate.h"
 
 #include <QLabel>
@@ -102,7 +103,7 @@ private:
     void _ourViewsFrameDidChangeNotification();
 
     qint64 m_labelPositionPolicy = 0;
-    QPointer<QWidget> m_view;
+    QSMOwnedView<> m_view;
     bool m_viewLoaded = false;
     QSize m_lastViewSize;
 

@@ -47,7 +47,9 @@ struct QSMTallierService::Job
     std::stop_source stop;
 };
 
-QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *parent) : QObject(parent)
+QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *parent)
+    : QObject(parent), m_smallWork(this, QSMBackgroundWork::Keep::EveryJob, &m_smallWorkers),
+      m_largeWork(this, QSMBackgroundWork::Keep::EveryJob, &m_largeWorkers)
 {
     m_callers.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     // Large requests share half the cores; small ones always find a worker of their own.
@@ -132,14 +134,13 @@ void QSMTallierService::accept(const QByteArray &data, Counter counter)
     m_bytesInFlight += job.size;
     watchCaller(bus, job.caller);
 
-    QThreadPool &workers = job.size <= SmallRequestSize ? m_smallWorkers : m_largeWorkers;
-    workers.start([this, id, data, counter = std::move(counter), stop = job.stop.get_token()] {
-        QSMTallierCounting::Result result = stop.stop_requested()
-                                                ? QSMTallierCounting::Result(QSMTallierCounting::cancelled())
-                                                : counter(data, stop);
-        QMetaObject::invokeMethod(
-            this, [this, id, result = std::move(result)] { finish(id, result); }, Qt::QueuedConnection);
-    });
+    QSMBackgroundWork &work = job.size <= SmallRequestSize ? m_smallWork : m_largeWork;
+    work.start(
+        [data, counter = std::move(counter), stop = job.stop.get_token()] {
+            return stop.stop_requested() ? QSMTallierCounting::Result(QSMTallierCounting::cancelled())
+                                         : counter(data, stop);
+        },
+        [this, id](const QSMTallierCounting::Result &result) { finish(id, result); });
 }
 
 void QSMTallierService::finish(quint64 jobId, const QSMTallierCounting::Result &result)

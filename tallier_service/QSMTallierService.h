@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSMBackgroundWork.h"
 #include "QSMTallierCounting.h"
 #include "TallierServiceIntrospection.h"
 #include "TallierServiceProtocol.h"
@@ -76,6 +77,10 @@ private:
     std::map<quint64, Job> m_jobs;
     quint64 m_nextJobId = 0;
     qint64 m_bytesInFlight = 0;
+    // Counting on the workers below; every request is answered, so their work is never cancelled,
+    // only stopped (see Job).
+    QSMBackgroundWork m_smallWork;
+    QSMBackgroundWork m_largeWork;
     // Declared last, so that their destruction waits for the workers before anything else goes.
     QThreadPool m_smallWorkers;
     QThreadPool m_largeWorkers;

@@ -45,11 +45,6 @@ WatchTextFileViewController::~WatchTextFileViewController()
 {
     if (m_tallierViewController)
         m_tallierViewController->setLayoutDelegate(nullptr);
-    if (m_view) {
-        m_view->removeEventFilter(this);
-        if (!m_view->parentWidget())
-            delete m_view.data();
-    }
 }
 
 QWidget *WatchTextFileViewController::view()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSMActivityIndicator.h"
+#include "QSMOwnedView.h"
 #include "TallierViewController.h"
 #include "TallierViewControllerLayoutDelegate.h"
 #include "WatchTextFileViewControllerDelegate.h"
@@ -78,7 +79,7 @@ private:
     QString m_title;
     QPointer<TallierViewController> m_tallierViewController;
     WatchTextFileViewControllerDelegate *m_delegate = nullptr;
-    QPointer<QWidget> m_view;
+    QSMOwnedView<> m_view{this};
     QPointer<QLabel> m_titleForFileBeingWatchedLabel;
     QPointer<QPushButton> m_stopButton;
     QPointer<QFrame> m_horizontalLine;

@@ -3,13 +3,12 @@
 #include "QSMPaper.h"
 #include "QSMViewExtension.h"
 
-PageSizeForMeasuringPreviewViewController::PageSizeForMeasuringPreviewViewController() = default;
-
-PageSizeForMeasuringPreviewViewController::~PageSizeForMeasuringPreviewViewController()
+PageSizeForMeasuringPreviewViewController::PageSizeForMeasuringPreviewViewController()
+    : m_mainScrollView(this)
 {
-    if (m_mainScrollView && !m_mainScrollView->parent())
-        delete m_mainScrollView.data();
 }
+
+PageSizeForMeasuringPreviewViewController::~PageSizeForMeasuringPreviewViewController() = default;
 
 QString PageSizeForMeasuringPreviewViewController::sampleText()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FlippedView.h"
+#include "QSMOwnedView.h"
 #include "QSMPageTextView.h"
 #include "QSMScrollView.h"
 
@@ -42,7 +43,7 @@ public:
 private:
     QPointer<QSMPageTextView> m_previewTextView;
     QPointer<FlippedView> m_wrapperView;
-    QPointer<QSMScrollView> m_mainScrollView;
+    QSMOwnedView<QSMScrollView> m_mainScrollView;
     QRectF m_wrapperFrame;
     QRectF m_textFrame;
 };
