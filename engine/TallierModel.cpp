@@ -34,26 +34,12 @@ void TallierModel::updateModelWithPrepopulatedStats(const QSMTallierStats &stats
 
 void TallierModel::setStats(const QSMTallierStats &stats)
 {
-    numberOfWords = stats.numberOfWords;
-    numberOfCharacters = stats.numberOfCharacters;
-    numberOfCharactersIncludingWhitespace = stats.numberOfCharactersIncludingWhitespace;
-    numberOfSentences = stats.numberOfSentences;
-    numberOfLines = stats.numberOfLines;
-    numberOfHardLineBreaks = stats.numberOfHardLineBreaks;
-    numberOfParagraphs = stats.numberOfParagraphs;
-    numberOfIndentedParagraphs = stats.numberOfIndentedParagraphs;
+    QSMTallierStats::operator=(stats);
 }
 
 QSMTallierStats TallierModel::statsRepresentation() const
 {
-    return {numberOfWords,
-            numberOfCharacters,
-            numberOfCharactersIncludingWhitespace,
-            numberOfSentences,
-            numberOfLines,
-            numberOfHardLineBreaks,
-            numberOfParagraphs,
-            numberOfIndentedParagraphs};
+    return *this;
 }
 
 void TallierModel::doUpdateDisplayStrings()

@@ -8,8 +8,9 @@
 #include <QStringList>
 #include <optional>
 
-// The eight figures of one text and the eight label strings that show them.
-class TallierModel
+// The eight figures of one text (the fields it inherits) and the eight label strings that show
+// them.
+class TallierModel : public QSMTallierStats
 {
 public:
     enum Style : qint64
@@ -40,15 +41,6 @@ public:
 
     qint64 formattedStringStyle() const { return m_formattedStringStyle; }
     void setFormattedStringStyle(qint64 style) { m_formattedStringStyle = style; }
-
-    quint64 numberOfWords = 0;
-    quint64 numberOfCharacters = 0;
-    quint64 numberOfCharactersIncludingWhitespace = 0;
-    quint64 numberOfSentences = 0;
-    quint64 numberOfLines = 0;
-    quint64 numberOfHardLineBreaks = 0;
-    quint64 numberOfParagraphs = 0;
-    quint64 numberOfIndentedParagraphs = 0;
 
     // Null until the first update.
     QString wordCountFormattedString;
