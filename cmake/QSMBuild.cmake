@@ -31,11 +31,8 @@ set(QSM_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CUPS_SERVER=/nonexistent/qui
 # qsm_add_test(<name> SOURCES files... LIBS libs... [ENV VAR=value...])
 # Tests find the shared test helpers (tests/), their data (data/ beside the test's CMake file) and
 # the corpus of real documents (QSM_CORPUS_DIR; tests skip what it lacks).
-# PRIVATE_BUS runs the test on a session bus of its own: tests that count preference broadcasts
-# would otherwise hear those of every other test running beside them.
-find_program(QSM_DBUS_RUN_SESSION dbus-run-session REQUIRED)
 function(qsm_add_test name)
-  cmake_parse_arguments(T "PRIVATE_BUS" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # Tests stay in their own folders: some check what a client finds, or misses, beside itself.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
@@ -44,11 +41,12 @@ function(qsm_add_test name)
   target_compile_definitions(${name} PRIVATE
     QSM_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
     QSM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  if(T_PRIVATE_BUS)
-    add_test(NAME ${name} COMMAND ${QSM_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
-  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  # Preference broadcasts travel on an object path of the test's own: tests that count them run
+  # side by side on one session bus without hearing each other.
+  string(MAKE_C_IDENTIFIER ${name} broadcast_path)
+  set_property(TEST ${name} PROPERTY ENVIRONMENT_MODIFICATION
+    "QSM_BROADCAST_PATH=set:/Inkhollow/Quillsum/Tests/${broadcast_path}")
   set(config ${CMAKE_CURRENT_BINARY_DIR}/config-${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${QSM_TEST_ENVIRONMENT};XDG_CONFIG_HOME=${config};XDG_DATA_HOME=${config}/data;QSM_TEST_CONFIG_DIR=${config};${T_ENV}")

@@ -22,11 +22,12 @@ QSMDistributedNotificationCenter *QSMDistributedNotificationCenter::defaultCente
 }
 
 QSMDistributedNotificationCenter::QSMDistributedNotificationCenter()
+    : m_objectPath(qEnvironmentVariable(ObjectPathVariable, QString::fromLatin1(ObjectPath)))
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         m_onSessionBus =
-            bus.connect(QString(), QString::fromLatin1(ObjectPath), QString::fromLatin1(Interface),
+            bus.connect(QString(), m_objectPath, QString::fromLatin1(Interface),
                         QString::fromLatin1(PreferencesChangedNotification), this, SLOT(deliverBusSignal()));
     }
     if (!m_onSessionBus)
@@ -37,7 +38,7 @@ void QSMDistributedNotificationCenter::postPreferencesChangedNotification()
 {
     if (m_onSessionBus) {
         QDBusConnection::sessionBus().send(
-            QDBusMessage::createSignal(QString::fromLatin1(ObjectPath), QString::fromLatin1(Interface),
+            QDBusMessage::createSignal(m_objectPath, QString::fromLatin1(Interface),
                                        QString::fromLatin1(PreferencesChangedNotification)));
         return;
     }

@@ -10,6 +10,9 @@ class QSMDistributedNotificationCenter : public QObject
     Q_OBJECT
 public:
     static constexpr auto ObjectPath = "/Inkhollow/Quillsum";
+    // Names another object path for the broadcast. Programs that set the same path hear each other
+    // and no one else, which lets several groups of programs share one bus (the tests do).
+    static constexpr auto ObjectPathVariable = "QSM_BROADCAST_PATH";
     static constexpr auto Interface = "Inkhollow.Quillsum";
     static constexpr auto PreferencesChangedNotification = "QSMPreferencesChangedNotification";
 
@@ -28,5 +31,6 @@ private Q_SLOTS:
 
 private:
     QSMDistributedNotificationCenter();
+    QString m_objectPath;
     bool m_onSessionBus = false;
 };

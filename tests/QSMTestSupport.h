@@ -2,6 +2,9 @@
 
 #include "QSMUserDefaultsController.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
 
 namespace QSMTestSupport {
@@ -11,6 +14,19 @@ namespace QSMTestSupport {
 inline void resetPreferencesStore()
 {
     QFile::remove(QSMUserDefaultsController::storeFilePath());
+}
+
+// When this returns, every preference broadcast this program has posted so far has reached its
+// receivers, here included: work posted to this thread runs first (it may broadcast), then a call
+// to the bus, which passes a program's messages on in the order they were sent, is answered after
+// the broadcasts came back, and what they posted runs.
+inline void deliverOwnBroadcasts()
+{
+    QCoreApplication::sendPostedEvents();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace QSMTestSupport

@@ -221,6 +221,7 @@ void TestDragAndDropTextFileView::dropOfSeveralDocumentsHandsThemOverUnread()
     QVERIFY(dropped);
     QCOMPARE(m_delegate.several.size(), 1);
     QCOMPARE(m_delegate.several.first(), urlsOf({m_other, m_text, m_html}));
+    // A short look at the event loop: no read starts and no document arrives.
     QTest::qWait(50);
     QVERIFY(m_delegate.began.isEmpty());
     QVERIFY(m_delegate.created.isEmpty());
@@ -271,7 +272,9 @@ void TestDragAndDropTextFileView::clearDropsAReadStillUnderWay()
 {
     m_view->simulateDraggedInFileURL(QUrl::fromLocalFile(m_text));
     m_view->clear();
-    QTest::qWait(200);
+    // The read ends on a worker and its answer, if any, is handed back to the view.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
     QVERIFY(m_delegate.created.isEmpty());
     QCOMPARE(m_view->infoLabel()->text(), QString::fromLatin1(QSMDragAndDropTextFileView::IdleHint));
 }

@@ -183,6 +183,7 @@ void TestMainAppViewController::typingUpdatesTheFiguresAfterTheEvent()
     // An edit followed at once by a switch to the document tab leaves that tab's figures alone.
     QTest::keyClicks(m_controller->textView(), QStringLiteral(" again"));
     m_controller->selectTab(MainAppViewController::DocumentTab);
+    // A short look: no late count of the typed text reaches the document tab.
     QTest::qWait(100);
     QCOMPARE(panel->tallier().numberOfWords, quint64(0));
     m_controller->selectTab(MainAppViewController::TypedTextTab);
@@ -212,6 +213,7 @@ void TestMainAppViewController::tabsRecountAndResizeTheWindow()
     // Switching a statistic off while on the watch tab leaves the window alone.
     QSMUserDefaultsController::setShowLineCountPreference(false);
     QSMUserDefaultsController::postPreferencesChangedNotification();
+    // A look longer than the window's resizing animation: the window keeps its size.
     QTest::qWait(300);
     QCOMPARE(m_controller->height(), watchHeight);
 
@@ -228,6 +230,7 @@ void TestMainAppViewController::windowFitsTheVisibleStatistics()
     QSMUserDefaultsController::setShowParagraphCountPreference(false);
     QSMUserDefaultsController::postPreferencesChangedNotification();
     QTRY_COMPARE(m_controller->tallierViewController()->visibleTextfieldsForLayout().size(), 7);
+    // A look longer than the window's resizing animation: the window keeps its size.
     QTest::qWait(300);
     QCOMPARE(m_controller->height(), original);
 
@@ -342,6 +345,7 @@ void TestMainAppViewController::stopButtonEndsACountInProgress()
     QTRY_VERIFY(!m_controller->progressWindow()->isVisible());
     QVERIFY(!m_controller->progressWindow()->isAnimating());
     QVERIFY(!panel->isAsyncCountOperationInProgress());
+    // A look as long as a count takes: none comes back.
     QTest::qWait(1000);
     QCOMPARE(panel->tallier().numberOfWords, quint64(0));
     QVERIFY(!m_controller->saveStatsOfDraggedInFileButton()->isVisible());
@@ -357,6 +361,7 @@ void TestMainAppViewController::stopButtonDuringTheReadLeavesTheWellIdle()
     QVERIFY(m_controller->progressWindow()->isVisible());
     m_controller->progressWindow()->stopButton()->click();
     QVERIFY(!m_controller->progressWindow()->isVisible());
+    // A look as long as a read takes: the stopped one starts no count.
     QTest::qWait(1000);
     QVERIFY(!m_controller->tallierViewController()->isAsyncCountOperationInProgress());
     QVERIFY(!m_controller->currentAttributedStringFromFile());
@@ -441,6 +446,7 @@ void TestMainAppViewController::exportFollowsTheDocumentTab()
     QVERIFY(!m_controller->canExport());
     QCOMPARE(changes.last().first().toBool(), false);
     m_controller->saveStatsOfDraggedInFileButtonAction();
+    // A short look: no save panel opens.
     QTest::qWait(100);
     QVERIFY(!runningSavePanel());
 
@@ -524,6 +530,7 @@ void TestMainAppViewController::docxFiguresStayWhenSwitchingTabs()
     QTRY_COMPARE(model.numberOfWords, quint64(0));
     m_controller->selectTab(MainAppViewController::DocumentTab);
     QTRY_COMPARE(model.statsRepresentation(), counted);
+    // A short look: no late count overwrites the document's figures.
     QTest::qWait(200);
     QCOMPARE(model.statsRepresentation(), counted);
 }

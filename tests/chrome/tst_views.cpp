@@ -36,6 +36,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.setBackgroundColor(QColor(Qt::red));
         QTRY_VERIFY(view.paints > 0);
+        // Short looks at the event loop: paints still due arrive, and then none follows.
         QTest::qWait(50);
         const int paints = view.paints;
         view.setBackgroundColor(QColor(Qt::red));

@@ -34,8 +34,7 @@ private:
 
     int broadcastsAfterSettling()
     {
-        // The bus delivers our own signal back to us; give it a moment, then count.
-        QTest::qWait(300);
+        QSMTestSupport::deliverOwnBroadcasts();
         const int count = m_broadcasts->count();
         m_broadcasts->clear();
         return count;
@@ -188,6 +187,9 @@ private Q_SLOTS:
 
         QCOMPARE(runProbe({u"write-sentences"_qs, u"off"_qs}), QString());
         QVERIFY(!Defaults::isShowSentencesCountPreferenceOn());
+        // The other program's broadcast, when there is a bus to carry it, comes in its own time.
+        if (QDBusConnection::sessionBus().isConnected())
+            QTRY_VERIFY(!m_broadcasts->isEmpty());
         broadcastsAfterSettling();
     }
 
@@ -203,6 +205,7 @@ private Q_SLOTS:
 
         broadcastsAfterSettling();
         QCOMPARE(runProbe({u"write-sentences"_qs, u"on"_qs}), QString());
+        QTRY_VERIFY(!m_broadcasts->isEmpty());
         QCOMPARE(broadcastsAfterSettling(), 1);
         Defaults::setShowParagraphCountPreference(true);
         QCOMPARE(broadcastsAfterSettling(), 1);

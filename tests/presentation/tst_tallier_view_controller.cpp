@@ -268,6 +268,7 @@ private Q_SLOTS:
         QCOMPARE(flag.at(0).at(0).toBool(), true);
         QCOMPARE(flag.at(1).at(0).toBool(), false);
 
+        // A short look: no second request goes out.
         QTest::qWait(100);
         QCOMPARE(m_service->requests.size(), 1);
         QCOMPARE(ignoredCompletions, 0);
@@ -281,6 +282,7 @@ private Q_SLOTS:
         panel->asyncUpdateStatsWithAttributedString(QSMAttributedString(QStringLiteral("never answered")),
                                                     [&] { ++stoppedCompletions; });
         QTRY_COMPARE(m_service->requests.size(), 1);
+        // A short look: the request stays in progress while no answer comes.
         QTest::qWait(50);
         QVERIFY(panel->isAsyncCountOperationInProgress());
 
@@ -312,6 +314,7 @@ private Q_SLOTS:
         panel->asyncUpdateStatsWithAttributedString(QSMAttributedString(QStringLiteral("the one")),
                                                     [&] { ++completions; });
         QTRY_COMPARE(m_service->requests.size(), 1);
+        // A short look: the stopped request does not follow.
         QTest::qWait(100);
         QCOMPARE(m_service->requests.size(), 1);
         QCOMPARE(QSMRTFReader::read(m_service->requests.first().data)->string(), QStringLiteral("the one"));
@@ -436,6 +439,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_service->requests.size(), 1);
         panel.reset();
         m_service->answer(0, {1, 1, 1, 1, 1, 1, 1, 1});
+        // A short look: the answer reaches no panel.
         QTest::qWait(100);
         QCOMPARE(completions, 0);
     }

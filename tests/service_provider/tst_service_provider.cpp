@@ -211,6 +211,7 @@ private Q_SLOTS:
             busy.applicationDidFinishLaunching(QStringLiteral("Inkhollow.QSMServiceProviderBusy"), &error),
             qPrintable(error));
         QCOMPARE(busy.wordCountSelectedTextService(QStringLiteral("text/plain"), "Open."), QString());
+        // Four idle times: a program with a window open does not end.
         QTest::qWait(200);
         QCOMPARE(busyTerminate.count(), 0);
     }

@@ -120,7 +120,7 @@ void TestSettingsWindow::init()
     m_controller->presentWindowControllerWindowAsSheetWithParentWindow(m_parent.get());
     QTRY_COMPARE(m_controller->pageSizeForLineCountPopUpButton()->count(), builtInPaperNames().size());
     // The writes above broadcast too; let them all arrive before a test starts counting.
-    QTest::qWait(200);
+    QSMTestSupport::deliverOwnBroadcasts();
     m_broadcasts = std::make_unique<QSignalSpy>(QSMDistributedNotificationCenter::defaultCenter(),
                                                 &QSMDistributedNotificationCenter::preferencesChanged);
 }
@@ -136,8 +136,9 @@ void TestSettingsWindow::cleanup()
 void TestSettingsWindow::settle()
 {
     QTRY_VERIFY(!m_broadcasts->isEmpty());
+    QSMTestSupport::deliverOwnBroadcasts();
     m_broadcasts->clear();
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
 }
 
 void TestSettingsWindow::typeInto(QLineEdit *field, const QString &text)
@@ -346,7 +347,7 @@ void TestSettingsWindow::fittingMarginIsStoredWithoutABroadcast()
     // The page of the preview: the text starts 90 points from its left edge, 450 wide.
     QCOMPARE(m_controller->pageSizeForMeasuringViewController()->textFrame().x(), 90.0);
     QCOMPARE(m_controller->pageSizeForMeasuringViewController()->textFrame().width(), 450.0);
-    QTest::qWait(300);
+    QSMTestSupport::deliverOwnBroadcasts();
     QVERIFY(m_broadcasts->isEmpty());
 }
 

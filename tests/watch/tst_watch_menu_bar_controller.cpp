@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,6 +143,7 @@ private Q_SLOTS:
                                                SaveStrategy::Backup, SaveStrategy::Recreate};
             for (int save = 1; save < 99; ++save) {
                 QVERIFY(QSMWatchTestSupport::save(strategies[save % 4], path, words(10 + save)));
+                // Saves come at uneven short intervals, as an editor's do.
                 QTest::qWait(int(QRandomGenerator::global()->bounded(15)));
             }
             // A long text takes a while to count; the last save lands while it is being counted.
@@ -182,12 +184,15 @@ private Q_SLOTS:
         QCOMPARE(controller.lastCalledOutWordCount(), quint64(21));
 
         // The same count again is silent, a new one is spoken, zero never is.
+        QSignalSpy counting(panel->tallierViewController(),
+                            &TallierViewController::isAsyncCountOperationInProgressChanged);
         QVERIFY(save(SaveStrategy::InPlace, path, words(21).replace("word", "term")));
-        QTest::qWait(800);
+        QTRY_VERIFY_WITH_TIMEOUT(counting.contains(QVariantList{false}), 10000);
         QVERIFY(save(SaveStrategy::TemporaryFile, path, words(1)));
         QTRY_COMPARE_WITH_TIMEOUT(shownWords(panel), quint64(1), 10000);
         QVERIFY(save(SaveStrategy::InPlace, path, ""));
         QTRY_COMPARE_WITH_TIMEOUT(shownWords(panel), quint64(0), 10000);
+        // A short look: the speech of the zero count, which must not come, would have come by now.
         QTest::qWait(300);
         QCOMPARE(spoken(), (QStringList{QStringLiteral("twenty-one words"), QStringLiteral("one words")}));
 
@@ -195,6 +200,7 @@ private Q_SLOTS:
         QSMUserDefaultsController::setSayWordCountOutLoudOnSaveInWatchFileMode(false);
         QVERIFY(save(SaveStrategy::InPlace, path, words(5)));
         QTRY_COMPARE_WITH_TIMEOUT(shownWords(panel), quint64(5), 10000);
+        // A short look: nothing is said.
         QTest::qWait(300);
         QCOMPARE(spoken().size(), 2);
         controller.watchTextFileViewControllerRequestedStop(panel);
@@ -212,6 +218,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(visibleMessageBoxes(), 1, 10000);
         QVERIFY(save(SaveStrategy::InPlace, path, words(4)));
         QTRY_COMPARE_WITH_TIMEOUT(shownWords(panel), quint64(4), 10000);
+        // A short look: no second report comes.
         QTest::qWait(200);
         QCOMPARE(visibleMessageBoxes(), 1);
         QVERIFY(controller.watchFileModel()->isWatchingTextFile());
@@ -273,6 +280,7 @@ private Q_SLOTS:
         QTRY_COMPARE(owner.finishes, 1);
         QVERIFY(!controller.watchFileModel());
         QVERIFY(!controller.statusItem());
+        // A short look: the watch does not finish twice.
         QTest::qWait(100);
         QCOMPARE(owner.finishes, 1);
     }

@@ -142,20 +142,24 @@ private Q_SLOTS:
 
         // Deleted and back within the grace time: a save.
         QVERIFY(QFile::remove(m_path));
+        // Half the grace time: the file is gone for that long, no longer.
         QTest::qWait(QSMInotifyFileWatcher::GraceMilliseconds / 2);
         QVERIFY(writeFile(m_path, "back again"));
         QTRY_COMPARE(delegate.texts.size(), 1);
         QCOMPARE(delegate.texts.constFirst(), QStringLiteral("back again"));
+        // Past the grace time: no failure follows.
         QTest::qWait(AfterGrace);
         QCOMPARE(delegate.failures, 0);
 
         // Deleted for good: one failure after the grace time, and watching has stopped.
         QVERIFY(QFile::remove(m_path));
+        // Half the grace time: no failure yet.
         QTest::qWait(QSMInotifyFileWatcher::GraceMilliseconds / 2);
         QCOMPARE(delegate.failures, 0);
         QTRY_COMPARE_WITH_TIMEOUT(delegate.failures, 1, AfterGrace);
         QVERIFY(!model.isWatchingTextFile());
         QVERIFY(writeFile(m_path, "too late"));
+        // Past the grace time: the file written again is not read.
         QTest::qWait(AfterGrace);
         QCOMPARE(delegate.failures, 1);
         QCOMPARE(delegate.texts.size(), 1);
@@ -176,6 +180,7 @@ private Q_SLOTS:
                                   WatchTextFileModel::PollIntervalMilliseconds + 500);
         QSMApplicationActivation::instance()->setActive(true);
         QVERIFY(!model.isPolling());
+        // Longer than a poll interval: no read comes.
         QTest::qWait(WatchTextFileModel::PollIntervalMilliseconds + 200);
         QCOMPARE(delegate.texts.size(), 2);
 
