@@ -13,9 +13,9 @@ int main(int argc, char **argv)
     // Lines are measured with real fonts, but nothing is ever shown: no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    // The command reports every failure itself; the libraries' traces stay off unless asked for
-    // (QT_LOGGING_RULES).
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    // The command reports every failure itself, once; the libraries' traces and their own error
+    // lines stay off unless asked for (QT_LOGGING_RULES).
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ncom.QSM.*.critical=false"));
     QTextStream out(stdout);
     QTextStream err(stderr);
     return static_cast<int>(QSMCountCommand::run(arguments, out, err));

@@ -1,6 +1,8 @@
 #include "QSMDocxMetaData.h"
 #include "QSMDocxTextReader.h"
+#include "QSMStringExtension.h"
 
+#include <QBuffer>
 #include <QLoggingCategory>
 #include <zip.h>
 
@@ -59,6 +61,41 @@ void checkText(const QSMAttributedString &text)
     }
 }
 
+// The one pass over the main document part counts what the rules on its element tree count.
+void compareStructureCounts(const QByteArray &document, const QByteArray &package)
+{
+    QString error;
+    const auto tree = QSMDocxMetaData::parseMainDocumentXML(document, &error);
+    const auto opened = QSMDocxPackage::openData(package, &error);
+    if (!tree || !opened)
+        return;
+    QSMCountingOptions options = QSMCountingOptions::current();
+    for (const qint64 minimum : {0, 2}) {
+        options.minNumberOfSentencesForParagraph = minimum;
+        const QSMTextCounter counter(options);
+        QSMDocxTextReader::StructureRules rules;
+        rules.minimumSentences = minimum;
+        rules.countSentences = [&counter](QStringView text) { return counter.numberOfSentences(text); };
+        QByteArray bytes = document;
+        QBuffer part(&bytes);
+        part.open(QIODevice::ReadOnly);
+        const auto body = QSMDocxTextReader::bodyFromMainPart(
+            part, *opened, QStringLiteral("word/document.xml"), rules, &error);
+        if (!body)
+            return;
+        const quint64 indented = QSMDocxMetaData::indentedParagraphsOfMainDocumentXML(*tree, options);
+        const quint64 breaks = QSMDocxMetaData::hardLineBreaksOfMainDocumentXML(*tree);
+        if (body->indentedParagraphs != indented || body->hardLineBreaks != breaks) {
+            std::fprintf(
+                stderr, "one pass counted %llu indented paragraphs and %llu breaks, the tree %llu and %llu\n",
+                static_cast<unsigned long long>(body->indentedParagraphs),
+                static_cast<unsigned long long>(body->hardLineBreaks),
+                static_cast<unsigned long long>(indented), static_cast<unsigned long long>(breaks));
+            std::abort();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -89,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 }
             }
         }
+        compareStructureCounts(bytes.left(separator < 0 ? bytes.size() : separator), package);
     }
     QString error;
     const auto text = QSMDocxTextReader::attributedStringFromDocxData(package, &error);

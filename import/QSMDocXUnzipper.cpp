@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,15 +29,38 @@ QString extractionFolderName(const QString &fileName)
     return stem;
 }
 
-bool writePrivateFile(const QString &path, const QByteArray &bytes)
+constexpr auto kFolderPrefix = "QSMDocX-";
+
+// Copies the part into a new file that only the user can read, in steps.
+bool extractPrivateFile(const QSMDocxPackage &package, const QString &partName, qint64 maximumSize,
+                        const QString &path, QString *error)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        *error = QStringLiteral("No folder for the part %1.").arg(partName);
         return false;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = QStringLiteral("The part %1 could not be written: %2").arg(partName, file.errorString());
         return false;
+    }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return file.write(bytes) == bytes.size();
+    if (package.copyPart(partName, maximumSize, file, error) && file.flush())
+        return true;
+    file.remove();
+    return false;
+}
+
+// The id of the process that made an extraction folder, from its name "QSMDocX-<pid>-XXXXXX".
+std::optional<pid_t> creatorOf(const QString &folderName)
+{
+    const QStringView rest = QStringView(folderName).sliced(qstrlen(kFolderPrefix));
+    const qsizetype dash = rest.indexOf(u'-');
+    bool ok = false;
+    const qlonglong pid = dash > 0 ? rest.left(dash).toLongLong(&ok) : 0;
+    if (!ok || pid <= 0)
+        return std::nullopt;
+    return pid_t(pid);
 }
 
 } // namespace
@@ -45,7 +72,8 @@ QSMDocXUnzipper::~QSMDocXUnzipper()
 
 std::optional<QUrl> QSMDocXUnzipper::createTemporaryWorkingDirectoryError(QString *error, int *errorCode)
 {
-    QByteArray pathTemplate = QFile::encodeName(QDir::tempPath() + QStringLiteral("/QSMDocX-XXXXXX"));
+    QByteArray pathTemplate = QFile::encodeName(QDir::tempPath() + u'/' + QLatin1StringView(kFolderPrefix) +
+                                                QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     if (!::mkdtemp(pathTemplate.data())) {
         const int code = errno;
         if (error)
@@ -57,11 +85,38 @@ std::optional<QUrl> QSMDocXUnzipper::createTemporaryWorkingDirectoryError(QStrin
     return QUrl::fromLocalFile(QFile::decodeName(pathTemplate));
 }
 
+int QSMDocXUnzipper::removeStaleExtractionFolders()
+{
+    int removed = 0;
+    const QDir temporary(QDir::tempPath());
+    const QStringList names = temporary.entryList({QLatin1StringView(kFolderPrefix) + u'*'},
+                                                  QDir::Dirs | QDir::NoSymLinks | QDir::Hidden);
+    for (const QString &name : names) {
+        const std::optional<pid_t> creator = creatorOf(name);
+        if (!creator || *creator == ::getpid())
+            continue;
+        // Only this user's own folders, and only when their process is gone.
+        const QByteArray path = QFile::encodeName(temporary.filePath(name));
+        struct stat status;
+        if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != ::getuid())
+            continue;
+        if (::kill(*creator, 0) == 0 || errno != ESRCH)
+            continue;
+        if (QDir(temporary.filePath(name)).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 void QSMDocXUnzipper::unzipDocXFile(const QUrl &docxFileURL)
 {
     // A second package replaces the first one's directory.
     cleanUpAndInvalidateInstance();
+    static const int staleFoldersRemoved = removeStaleExtractionFolders();
+    Q_UNUSED(staleFoldersRemoved);
     m_documentXMLURL = m_fontTableXMLURL = m_documentInfoXMLURL = QUrl();
+    m_refusals.clear();
     m_originalUnzippedDocXFileURL = docxFileURL;
 
     QString error;
@@ -87,28 +142,31 @@ void QSMDocXUnzipper::unzipDocXFile(const QUrl &docxFileURL)
     const QString fontTablePath = root.filePath(QStringLiteral("word/fontTable.xml"));
     const QString documentInfoPath = root.filePath(QStringLiteral("docProps/app.xml"));
 
+    const struct
+    {
+        QString path;
+        qint64 maximumSize;
+    } parts[] = {
+        {documentPath, QSMDocxPackage::kMaximumMainDocumentSize},
+        {fontTablePath, QSMDocxPackage::kMaximumAuxiliaryPartSize},
+        {documentInfoPath, QSMDocxPackage::kMaximumAuxiliaryPartSize},
+    };
     if (const auto package = QSMDocxPackage::openFile(docxFileURL.toLocalFile(), &error)) {
-        const struct
-        {
-            QString partName;
-            qint64 maximumSize;
-            QString path;
-        } parts[] = {
-            {package->mainDocumentPartName(), QSMDocxPackage::kMaximumMainDocumentSize, documentPath},
-            {QStringLiteral("word/fontTable.xml"), QSMDocxPackage::kMaximumAuxiliaryPartSize, fontTablePath},
-            {QStringLiteral("docProps/app.xml"), QSMDocxPackage::kMaximumAuxiliaryPartSize, documentInfoPath},
-        };
-        for (const auto &part : parts) {
-            const auto bytes = package->readPart(part.partName, part.maximumSize, &error);
-            if (bytes && !writePrivateFile(part.path, *bytes))
-                error = QStringLiteral("%1 could not be written").arg(part.path);
-            else if (bytes)
+        const QString partNames[] = {package->mainDocumentPartName(), QStringLiteral("word/fontTable.xml"),
+                                     QStringLiteral("docProps/app.xml")};
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            if (!package->contains(partNames[i]))
                 continue;
-            qCDebug(qsmDocxLog, "Part %s not extracted: %s", qUtf8Printable(part.partName),
+            if (extractPrivateFile(*package, partNames[i], parts[i].maximumSize, parts[i].path, &error))
+                continue;
+            qCDebug(qsmDocxLog, "Part %s not extracted: %s", qUtf8Printable(partNames[i]),
                     qUtf8Printable(error));
+            m_refusals.insert(QUrl::fromLocalFile(parts[i].path), error);
         }
     } else {
         qCDebug(qsmDocxLog, "Package not extracted: %s", qUtf8Printable(error));
+        for (const auto &part : parts)
+            m_refusals.insert(QUrl::fromLocalFile(part.path), error);
     }
 
     m_documentXMLURL = QUrl::fromLocalFile(documentPath);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QString>
 #include <QUrl>
@@ -14,6 +15,8 @@ Q_DECLARE_LOGGING_CATEGORY(qsmDocxLog)
 //
 // Used once: unzipDocXFile(), then a QSMDocxMetaData made from it, then
 // cleanUpAndInvalidateInstance() (also run on destruction), which removes T and everything in it.
+// T's name carries the process id, so that folders left by a process that ended without cleaning up
+// (killed, crashed) are removed by the next one.
 class QSMDocXUnzipper
 {
 public:
@@ -39,11 +42,21 @@ public:
     QUrl documentInfoXMLURL() const { return m_documentInfoXMLURL; }
     QUrl parentDirectoryForCleanUp() const { return m_parentDirectoryForCleanUp; }
 
+    // Why the part at this URL (one of the three above) was not extracted although the package
+    // may hold it: too large, damaged, or the package itself unreadable. Empty when it was
+    // extracted or the package has no such part.
+    QString refusalOfPart(const QUrl &partURL) const { return m_refusals.value(partURL); }
+
+    // Removes extraction folders of this user's earlier processes that no longer run. Returns
+    // how many were removed.
+    static int removeStaleExtractionFolders();
+
 private:
     QUrl m_originalUnzippedDocXFileURL;
     QUrl m_documentXMLURL;
     QUrl m_fontTableXMLURL;
     QUrl m_documentInfoXMLURL;
     QUrl m_parentDirectoryForCleanUp;
+    QHash<QUrl, QString> m_refusals;
     bool m_cleanedUp = false;
 };

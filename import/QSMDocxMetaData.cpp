@@ -6,6 +6,7 @@
 #include "QSMStringExtension.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -124,19 +125,20 @@ namespace {
 
 constexpr qint64 kMaximumExtendedPropertiesSize = 4 * 1024 * 1024;
 
-std::optional<QByteArray> readBoundedFile(const QString &path, qint64 maximumSize, QString *error)
+// The whole file, refused when it is larger than the limit; `partName` names it in messages.
+std::optional<QByteArray> readBoundedFile(const QString &path, const QString &partName, qint64 maximumSize,
+                                          QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        *error = QStringLiteral("The part %1 cannot be read: %2").arg(partName, file.errorString());
         return std::nullopt;
     }
-    QByteArray bytes = file.read(maximumSize + 1);
-    if (bytes.size() > maximumSize) {
-        *error = QStringLiteral("%1 is larger than %2 MB").arg(path).arg(maximumSize >> 20);
+    if (file.size() > maximumSize) {
+        *error = QStringLiteral("The part %1 is larger than %2 MB.").arg(partName).arg(maximumSize >> 20);
         return std::nullopt;
     }
-    return bytes;
+    return file.readAll();
 }
 
 // The integer at the start of the text after leading whitespace; 0 when there is none or it is
@@ -193,53 +195,73 @@ std::optional<QSMDocxElement> QSMDocxMetaData::parseExtendedPropertiesXML(const 
 std::optional<QSMDocxMetaData> QSMDocxMetaData::initWithQSMDocXUnzipper(const QSMDocXUnzipper &unzipper,
                                                                         QString *error)
 {
-    QString importError;
-    const auto text = QSMDocxTextReader::attributedStringFromDocxFile(
-        unzipper.originalUnzippedDocXFileURL().toLocalFile(), &importError);
-    if (!text)
-        qCCritical(qsmDocxLog, "Error loading attributed string: %s", qUtf8Printable(importError));
-
-    QString infoError;
-    std::optional<QSMDocxElement> documentInfo;
-    if (unzipper.documentInfoXMLURL().isEmpty()) {
-        infoError = QStringLiteral("the package was not extracted");
-    } else if (const auto bytes = readBoundedFile(unzipper.documentInfoXMLURL().toLocalFile(),
-                                                  kMaximumExtendedPropertiesSize, &infoError)) {
-        documentInfo = parseExtendedPropertiesXML(*bytes, &infoError);
-    }
-    if (!documentInfo) {
-        qCCritical(qsmDocxLog, "Couldn't create QSMDocXMetaDataObject. Error: %s", qUtf8Printable(infoError));
+    const auto fail = [error](const QString &why) -> std::optional<QSMDocxMetaData> {
+        qCCritical(qsmDocxLog, "Couldn't create QSMDocXMetaDataObject. Error: %s", qUtf8Printable(why));
         if (error)
-            *error = text ? infoError : importError;
+            *error = why;
         return std::nullopt;
-    }
+    };
+    const QUrl infoURL = unzipper.documentInfoXMLURL();
+    const QUrl documentURL = unzipper.documentXMLURL();
+    if (infoURL.isEmpty() || documentURL.isEmpty())
+        return fail(QStringLiteral("The package was not extracted."));
 
+    // Extended properties are optional: without them there is no page count.
     QSMDocxMetaData metaData;
-    metaData.m_documentStatsXML = std::move(*documentInfo);
-    if (const QSMDocxElement *pages = metaData.m_documentStatsXML.firstElementForName(u"Pages"))
-        metaData.m_figures.numberOfPages = leadingInteger(pages->stringValue());
-
-    // The text figures; indented paragraphs and hard line breaks follow from the main document part.
-    if (text)
-        metaData.m_figures.stats = QSMFigureCounting::statsOfAttributedString(*text);
-
-    QString documentError;
-    std::optional<QSMDocxElement> mainDocument;
-    if (const auto bytes = readBoundedFile(unzipper.documentXMLURL().toLocalFile(),
-                                           QSMDocxPackage::kMaximumMainDocumentSize, &documentError))
-        mainDocument = parseMainDocumentXML(*bytes, &documentError);
-    if (mainDocument) {
-        metaData.setIndentedParagraphsCountWithMainDocumentXML(*mainDocument);
-        metaData.setHardLineBreaksCountWithMainDocumentXML(*mainDocument);
-    } else {
-        qCCritical(qsmDocxLog, "Error creatinging main doc xml: %s", qUtf8Printable(documentError));
+    if (const QString refusal = unzipper.refusalOfPart(infoURL); !refusal.isEmpty())
+        return fail(refusal);
+    if (QFileInfo::exists(infoURL.toLocalFile())) {
+        QString infoError;
+        const auto bytes = readBoundedFile(infoURL.toLocalFile(), QStringLiteral("docProps/app.xml"),
+                                           kMaximumExtendedPropertiesSize, &infoError);
+        if (!bytes)
+            return fail(infoError);
+        const auto documentInfo = parseExtendedPropertiesXML(*bytes, &infoError);
+        if (!documentInfo)
+            return fail(QStringLiteral("The part docProps/app.xml cannot be read: %1").arg(infoError));
+        metaData.m_documentStatsXML = std::move(*documentInfo);
+        if (const QSMDocxElement *pages = metaData.m_documentStatsXML.firstElementForName(u"Pages"))
+            metaData.m_figures.numberOfPages = leadingInteger(pages->stringValue());
     }
+
+    // The main document part is read once, in steps: its text with its formats, and the counts of
+    // its own rules.
+    if (const QString refusal = unzipper.refusalOfPart(documentURL); !refusal.isEmpty())
+        return fail(refusal);
+    QFile documentFile(documentURL.toLocalFile());
+    if (!documentFile.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("The package has no part word/document.xml."));
+    QString packageError;
+    const auto package =
+        QSMDocxPackage::openFile(unzipper.originalUnzippedDocXFileURL().toLocalFile(), &packageError);
+    if (!package)
+        return fail(packageError);
+
+    const QSMCountingOptions options = QSMCountingOptions::current();
+    const QSMTextCounter counter(options);
+    QSMDocxTextReader::StructureRules rules;
+    rules.minimumSentences = options.minNumberOfSentencesForParagraph;
+    rules.countSentences = [&counter](QStringView text) { return counter.numberOfSentences(text); };
+    QString bodyError;
+    const auto body = QSMDocxTextReader::bodyFromMainPart(documentFile, *package,
+                                                          package->mainDocumentPartName(), rules, &bodyError);
+    if (!body) {
+        qCCritical(qsmDocxLog, "Error loading attributed string: %s", qUtf8Printable(bodyError));
+        qCCritical(qsmDocxLog, "Error creatinging main doc xml: %s", qUtf8Printable(bodyError));
+        return metaData;
+    }
+
+    // The text figures by the one text-to-figures way; indented paragraphs and hard line breaks by
+    // the main document part's own rules.
+    metaData.m_figures.stats = QSMFigureCounting::statsOfAttributedString(body->text);
+    metaData.m_figures.stats.numberOfIndentedParagraphs = body->indentedParagraphs;
+    metaData.m_figures.stats.numberOfHardLineBreaks = body->hardLineBreaks;
     return metaData;
 }
 
-void QSMDocxMetaData::setIndentedParagraphsCountWithMainDocumentXML(const QSMDocxElement &mainDocument)
+quint64 QSMDocxMetaData::indentedParagraphsOfMainDocumentXML(const QSMDocxElement &mainDocument,
+                                                             const QSMCountingOptions &options)
 {
-    const QSMCountingOptions options = QSMCountingOptions::current();
     const QSMTextCounter counter(options);
     quint64 count = 0;
     for (const QSMDocxElement &paragraph : bodyParagraphs(mainDocument)) {
@@ -268,17 +290,17 @@ void QSMDocxMetaData::setIndentedParagraphsCountWithMainDocumentXML(const QSMDoc
             ++count;
         }
     }
-    m_figures.stats.numberOfIndentedParagraphs = count;
+    return count;
 }
 
-void QSMDocxMetaData::setHardLineBreaksCountWithMainDocumentXML(const QSMDocxElement &mainDocument)
+quint64 QSMDocxMetaData::hardLineBreaksOfMainDocumentXML(const QSMDocxElement &mainDocument)
 {
     quint64 count = 0;
     for (const QSMDocxElement &paragraph : bodyParagraphs(mainDocument)) {
         for (const QSMDocxElement &run : getAllRunsForParagraphElement(paragraph))
             count += quint64(run.elementsForName(u"w:br").size());
     }
-    m_figures.stats.numberOfHardLineBreaks = count;
+    return count;
 }
 
 QList<QSMDocxElement> QSMDocxMetaData::getAllRunsForParagraphElement(const QSMDocxElement &paragraph)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QSMDocXUnzipper;
+struct QSMCountingOptions;
 
 // An element of a parsed package part: its qualified name, attributes, own character data and the
 // child elements that the parse kept.
@@ -40,7 +41,10 @@ struct QSMDocxElement
 class QSMDocxMetaData
 {
 public:
-    // Nothing when the extended properties (docProps/app.xml) cannot be read; `error` then says why.
+    // Nothing, with `error` saying why, when the package was not extracted, a part was refused (too
+    // large, damaged), the main document part is missing, or the extended properties
+    // (docProps/app.xml) are there but unreadable. Without extended properties the page count is 0.
+    // A main document part that is not well-formed XML gives zeros for the figures it holds.
     // Runs on any thread.
     static std::optional<QSMDocxMetaData> initWithQSMDocXUnzipper(const QSMDocXUnzipper &unzipper,
                                                                   QString *error = nullptr);
@@ -73,9 +77,12 @@ public:
     // The root element of the extended properties with its direct children.
     const QSMDocxElement &documentStatsXML() const { return m_documentStatsXML; }
 
-    // Both rules visit only the direct "w:p" children of the first "w:body" of the root element.
-    void setIndentedParagraphsCountWithMainDocumentXML(const QSMDocxElement &mainDocument);
-    void setHardLineBreaksCountWithMainDocumentXML(const QSMDocxElement &mainDocument);
+    // The indented-paragraph and hard-line-break rules on the element tree of the main document
+    // part: the reference that the one pass of QSMDocxTextReader::bodyFromMainPart() is checked
+    // against. Both visit only the direct "w:p" children of the first "w:body" of the root element.
+    static quint64 indentedParagraphsOfMainDocumentXML(const QSMDocxElement &mainDocument,
+                                                       const QSMCountingOptions &options);
+    static quint64 hardLineBreaksOfMainDocumentXML(const QSMDocxElement &mainDocument);
 
     static QList<QSMDocxElement> getAllRunsForParagraphElement(const QSMDocxElement &paragraph);
     static bool doRunElementsHaveText(const QList<QSMDocxElement> &runs);

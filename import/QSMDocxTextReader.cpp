@@ -1,5 +1,8 @@
 #include "QSMDocxTextReader.h"
 
+#include "QSMDocXUnzipper.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -163,60 +166,100 @@ bool QSMDocxPackage::contains(const QString &partName) const
     return zip_name_locate(m_archive.get(), partName.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
-std::optional<QByteArray> QSMDocxPackage::readPart(const QString &partName, qint64 maximumSize,
-                                                   QString *error) const
+QSMDocxPartDevice::QSMDocxPartDevice(std::shared_ptr<zip> archive, zip_file *file, QString partName,
+                                     qint64 maximumSize)
+    : m_archive(std::move(archive)), m_file(file), m_partName(std::move(partName)), m_maximumSize(maximumSize)
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+QSMDocxPartDevice::~QSMDocxPartDevice()
+{
+    zip_fclose(m_file);
+}
+
+qint64 QSMDocxPartDevice::readData(char *data, qint64 maximumSize)
+{
+    // A failed read ends the part: readers see its end and ask failure() why.
+    if (!m_failure.isEmpty())
+        return 0;
+    const zip_int64_t count = zip_fread(m_file, data, zip_uint64_t(maximumSize));
+    if (count < 0) {
+        m_failure = QStringLiteral("The part %1 is damaged: %2")
+                        .arg(m_partName, QString::fromUtf8(zip_file_strerror(m_file)));
+        return 0;
+    }
+    m_read += count;
+    if (m_read > m_maximumSize) {
+        m_failure =
+            QStringLiteral("The part %1 is larger than %2 MB.").arg(m_partName).arg(m_maximumSize >> 20);
+        return 0;
+    }
+    return count;
+}
+
+std::unique_ptr<QSMDocxPartDevice> QSMDocxPackage::openPart(const QString &partName, qint64 maximumSize,
+                                                            QString *error) const
 {
     const zip_int64_t index = zip_name_locate(m_archive.get(), partName.toUtf8().constData(), ZIP_FL_NOCASE);
     if (index < 0) {
         setError(error, QStringLiteral("The package has no part %1.").arg(partName));
-        return std::nullopt;
+        return nullptr;
     }
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(m_archive.get(), zip_uint64_t(index), 0, &stat) != 0) {
         setError(error, QStringLiteral("The part %1 is damaged.").arg(partName));
-        return std::nullopt;
+        return nullptr;
     }
-    const auto tooLarge = [&] {
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(maximumSize)) {
         setError(error,
                  QStringLiteral("The part %1 is larger than %2 MB.").arg(partName).arg(maximumSize >> 20));
-        return std::nullopt;
-    };
-    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(maximumSize))
-        return tooLarge();
-
+        return nullptr;
+    }
     zip_file_t *file = zip_fopen_index(m_archive.get(), zip_uint64_t(index), 0);
     if (!file) {
         setError(error, QStringLiteral("The part %1 cannot be read: %2")
                             .arg(partName, QString::fromUtf8(zip_strerror(m_archive.get()))));
-        return std::nullopt;
+        return nullptr;
     }
-    QByteArray bytes;
-    if (stat.valid & ZIP_STAT_SIZE)
-        bytes.reserve(qsizetype(stat.size));
+    return std::unique_ptr<QSMDocxPartDevice>(new QSMDocxPartDevice(m_archive, file, partName, maximumSize));
+}
+
+bool QSMDocxPackage::copyPart(const QString &partName, qint64 maximumSize, QIODevice &destination,
+                              QString *error) const
+{
+    const std::unique_ptr<QSMDocxPartDevice> part = openPart(partName, maximumSize, error);
+    if (!part)
+        return false;
     constexpr qint64 chunkSize = 64 * 1024;
-    char chunk[chunkSize];
-    bool failed = false;
+    std::unique_ptr<char[]> chunk(new char[chunkSize]);
     for (;;) {
-        const zip_int64_t count = zip_fread(file, chunk, chunkSize);
-        if (count < 0) {
-            failed = true;
+        const qint64 count = part->read(chunk.get(), chunkSize);
+        if (count <= 0)
             break;
+        if (destination.write(chunk.get(), count) != count) {
+            setError(error, QStringLiteral("The part %1 could not be written: %2")
+                                .arg(partName, destination.errorString()));
+            return false;
         }
-        if (count == 0)
-            break;
-        if (bytes.size() + count > maximumSize) {
-            zip_fclose(file);
-            return tooLarge();
-        }
-        bytes.append(chunk, qsizetype(count));
     }
-    const QString readError = failed ? QString::fromUtf8(zip_file_strerror(file)) : QString();
-    zip_fclose(file);
-    if (failed) {
-        setError(error, QStringLiteral("The part %1 is damaged: %2").arg(partName, readError));
+    if (!part->failure().isEmpty()) {
+        setError(error, part->failure());
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> QSMDocxPackage::readPart(const QString &partName, qint64 maximumSize,
+                                                   QString *error) const
+{
+    // Grows with what comes out, never with what the archive's headers claim.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!copyPart(partName, maximumSize, buffer, error))
         return std::nullopt;
-    }
     return bytes;
 }
 
@@ -397,12 +440,61 @@ ParagraphProperties readIndentation(const QXmlStreamReader &xml, QStringView ns)
     return properties;
 }
 
-// `dropCap` is set when the paragraph is the dropped capital letter of the next one.
+// The "w:ind" children of a paragraph's "w:pPr" as the indented-paragraph rule sees them: by
+// qualified names, the first one deciding.
+struct IndentationMarkup
+{
+    bool present = false;
+    bool startOrLeft = false;
+    bool firstLine = false;
+    bool hanging = false;
+    // The "w:pPr" element with its "w:ind" children, written out for the debug log only.
+    QString xml;
+
+    bool indents() const { return present && (startOrLeft || (firstLine && !hanging)); }
+    bool indentsByFirstLineOnly() const { return present && !startOrLeft && firstLine && !hanging; }
+};
+
+QString startTag(const QXmlStreamReader &xml, bool empty)
+{
+    QString tag = u'<' + xml.qualifiedName().toString();
+    for (const QXmlStreamAttribute &attribute : xml.attributes())
+        tag += QStringLiteral(" %1=\"%2\"")
+                   .arg(attribute.qualifiedName().toString(), attribute.value().toString().toHtmlEscaped());
+    return tag + (empty ? QStringLiteral("/>") : QStringLiteral(">"));
+}
+
+void noteIndentation(const QXmlStreamReader &xml, IndentationMarkup &markup, bool keepXml)
+{
+    if (xml.qualifiedName() != u"w:ind")
+        return;
+    if (keepXml)
+        markup.xml += startTag(xml, true);
+    if (markup.present)
+        return;
+    markup.present = true;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    const auto has = [&attributes](QStringView name) {
+        return std::any_of(attributes.cbegin(), attributes.cend(),
+                           [name](const QXmlStreamAttribute &a) { return a.qualifiedName() == name; });
+    };
+    markup.startOrLeft = has(u"w:start") || has(u"w:left");
+    markup.firstLine = has(u"w:firstLine");
+    markup.hanging = has(u"w:hanging");
+}
+
+// `dropCap` is set when the paragraph is the dropped capital letter of the next one. With
+// `indentation`, the "w:ind" children are noted for the indented-paragraph rule.
 ParagraphProperties readParagraphProperties(QXmlStreamReader &xml, QString *paragraphStyle = nullptr,
-                                            bool *dropCap = nullptr)
+                                            bool *dropCap = nullptr, IndentationMarkup *indentation = nullptr,
+                                            bool keepXml = false)
 {
     ParagraphProperties properties;
+    if (indentation && keepXml)
+        indentation->xml = startTag(xml, false);
     forEachChild(xml, [&] {
+        if (indentation)
+            noteIndentation(xml, *indentation, keepXml);
         const QStringView ns = xml.namespaceUri();
         if (isMainNamespace(ns)) {
             if (xml.name() == u"ind") {
@@ -416,6 +508,8 @@ ParagraphProperties readParagraphProperties(QXmlStreamReader &xml, QString *para
         }
         xml.skipCurrentElement();
     });
+    if (indentation && keepXml)
+        indentation->xml += QStringLiteral("</w:pPr>");
     return properties;
 }
 
@@ -554,26 +648,150 @@ QTextCharFormat charFormat(const RunProperties &properties)
 }
 
 // Walks the main document part once, without recursion, and collects the body text.
+// The indented-paragraph and hard-line-break rules, fed with the elements of the main document
+// part as they stream past. They look at fixed depths below the root (0): the first "w:body" (1),
+// its "w:p" children (2), their "w:pPr" and "w:r" children (3) and the runs' "w:t" and "w:br" (4).
+class StructureCounter
+{
+public:
+    explicit StructureCounter(const QSMDocxTextReader::StructureRules &rules) : m_rules(rules) {}
+
+    // An element that opens at this depth; says whether it is a paragraph's first "w:pPr", which
+    // the caller reads with noteIndentation().
+    bool startElement(QStringView qualifiedName, qsizetype depth)
+    {
+        switch (depth) {
+        case 1:
+            m_inBody = !m_bodySeen && qualifiedName == u"w:body";
+            m_bodySeen = m_bodySeen || m_inBody;
+            return false;
+        case 2:
+            m_inParagraph = m_inBody && qualifiedName == u"w:p";
+            if (m_inParagraph) {
+                m_hasProperties = false;
+                m_runsHaveText = false;
+                m_indentation = IndentationMarkup();
+                m_runText.clear();
+            }
+            return false;
+        case 3:
+            m_inRun = m_inParagraph && qualifiedName == u"w:r";
+            if (m_inParagraph && !m_hasProperties && qualifiedName == u"w:pPr") {
+                m_hasProperties = true;
+                return true;
+            }
+            return false;
+        case 4:
+            m_inRunText = m_inRun && qualifiedName == u"w:t";
+            if (m_inRun && qualifiedName == u"w:br")
+                ++m_hardLineBreaks;
+            else if (m_inRunText)
+                m_runsHaveText = true;
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    // Character data at this depth; a run's "w:t" (at depth 4) holds the data at depth 5. Its text
+    // comes here when the caller does not read the element itself.
+    void characters(QStringView text, qsizetype depth)
+    {
+        if (m_inRunText && depth == 5)
+            runText(text);
+    }
+
+    // The text of a run's "w:t" at depth 4.
+    void runText(QStringView text)
+    {
+        if (m_inRun && m_rules.minimumSentences > 0 && (!m_hasProperties || m_indentation.indents()))
+            m_runText += text;
+    }
+
+    IndentationMarkup &indentation() { return m_indentation; }
+
+    void endElement(qsizetype depth)
+    {
+        if (depth == 3) {
+            m_inRun = false;
+        } else if (depth == 2 && m_inParagraph) {
+            m_inParagraph = false;
+            endParagraph();
+        } else if (depth == 1) {
+            m_inBody = false;
+        }
+    }
+
+    quint64 indentedParagraphs() const { return m_indentedParagraphs; }
+    quint64 hardLineBreaks() const { return m_hardLineBreaks; }
+
+private:
+    void endParagraph()
+    {
+        if (!m_hasProperties || !m_runsHaveText || !m_indentation.indents())
+            return;
+        if (m_rules.minimumSentences > 0) {
+            const qint64 sentences = m_rules.countSentences ? m_rules.countSentences(m_runText) : 0;
+            if (sentences < m_rules.minimumSentences) {
+                qCDebug(qsmDocxLog,
+                        "Not counting paragraph. Min # of sentences required is %lli and sentence count in "
+                        "paragraph is %lli",
+                        static_cast<long long>(m_rules.minimumSentences), static_cast<long long>(sentences));
+                return;
+            }
+        }
+        if (m_indentation.indentsByFirstLineOnly())
+            qCDebug(qsmDocxLog, "First line: %s", qUtf8Printable(m_indentation.xml));
+        ++m_indentedParagraphs;
+    }
+
+    const QSMDocxTextReader::StructureRules &m_rules;
+    bool m_bodySeen = false;
+    bool m_inBody = false;
+    bool m_inParagraph = false;
+    bool m_inRun = false;
+    // The last element opened at depth 4 is a run's "w:t".
+    bool m_inRunText = false;
+    bool m_hasProperties = false;
+    bool m_runsHaveText = false;
+    IndentationMarkup m_indentation;
+    QString m_runText;
+    quint64 m_indentedParagraphs = 0;
+    quint64 m_hardLineBreaks = 0;
+};
+
 class BodyReader
 {
 public:
-    BodyReader(const QByteArray &bytes, const StyleSheet &styles)
-        : m_xml(bytes), m_styles(styles), m_defaultParagraphRun(styles.runPropertiesFor({}, {}))
+    BodyReader(QIODevice *device, const StyleSheet &styles, const QSMDocxTextReader::StructureRules &rules)
+        : m_xml(device), m_styles(styles), m_defaultParagraphRun(styles.runPropertiesFor({}, {})),
+          m_structure(rules)
     {
     }
 
-    std::optional<QSMAttributedString> read(QString *error)
+    std::optional<QSMDocxTextReader::Body> read(QString *error)
     {
         while (!m_xml.atEnd() && !m_bodyDone) {
             switch (m_xml.readNext()) {
             case QXmlStreamReader::DTD:
                 m_xml.raiseError(QStringLiteral("document type declarations are not allowed"));
                 break;
-            case QXmlStreamReader::StartElement:
-                startElement();
+            case QXmlStreamReader::StartElement: {
+                const qsizetype depth = m_depth;
+                const bool firstProperties = m_structure.startElement(m_xml.qualifiedName(), depth);
+                startElement(firstProperties, depth);
+                // Elements read to their end inside startElement() do not stay open.
+                if (m_xml.tokenType() == QXmlStreamReader::StartElement)
+                    ++m_depth;
                 break;
+            }
             case QXmlStreamReader::EndElement:
+                --m_depth;
+                m_structure.endElement(m_depth);
                 endElement();
+                break;
+            case QXmlStreamReader::Characters:
+                m_structure.characters(m_xml.text(), m_depth);
                 break;
             default:
                 break;
@@ -585,16 +803,25 @@ public:
                                 .arg(m_xml.lineNumber()));
             return std::nullopt;
         }
-        return std::move(m_result);
+        return QSMDocxTextReader::Body{std::move(m_result), m_structure.indentedParagraphs(),
+                                       m_structure.hardLineBreaks()};
     }
 
 private:
     bool visible() const { return m_instructionFields == 0; }
 
-    void startElement()
+    void startElement(bool firstParagraphProperties, qsizetype depth)
     {
         const QStringView ns = m_xml.namespaceUri();
         const QStringView name = m_xml.name();
+        if (firstParagraphProperties && (!isMainNamespace(ns) || name != u"pPr" || !m_inBody)) {
+            // Markup the text does not read, but the indentation rule does.
+            forEachChild(m_xml, [&] {
+                noteIndentation(m_xml, m_structure.indentation(), qsmDocxLog().isDebugEnabled());
+                m_xml.skipCurrentElement();
+            });
+            return;
+        }
         if (ns == kMarkupCompatibilityNamespace && name == u"Fallback") {
             m_xml.skipCurrentElement();
             return;
@@ -603,12 +830,16 @@ private:
             return;
         if (!m_inBody) {
             m_inBody = name == u"body";
+            m_bodyDepth = depth;
             return;
         }
         if (name == u"p") {
             startParagraph();
         } else if (name == u"pPr") {
-            const ParagraphProperties direct = readParagraphProperties(m_xml, &m_paragraphStyle, &m_dropCap);
+            const ParagraphProperties direct =
+                readParagraphProperties(m_xml, &m_paragraphStyle, &m_dropCap,
+                                        firstParagraphProperties ? &m_structure.indentation() : nullptr,
+                                        firstParagraphProperties && qsmDocxLog().isDebugEnabled());
             ParagraphProperties properties = m_styles.paragraphPropertiesFor(m_paragraphStyle);
             properties.overlay(direct);
             m_paragraphRun = m_styles.runPropertiesFor(m_paragraphStyle, {});
@@ -626,6 +857,8 @@ private:
             const bool preserveSpace =
                 m_xml.attributes().value(QLatin1StringView("xml:space")) == u"preserve";
             QString text = m_xml.readElementText(QXmlStreamReader::SkipChildElements);
+            if (depth == 4)
+                m_structure.runText(text);
             if (visible())
                 append(textContent(text, preserveSpace));
         } else if (name == u"tab" || name == u"ptab") {
@@ -656,7 +889,8 @@ private:
 
     void endElement()
     {
-        if (m_inBody && isMainNamespace(m_xml.namespaceUri()) && m_xml.name() == u"body")
+        // The body ends with its own end tag, not with that of a "body" nested in it.
+        if (m_inBody && m_depth == m_bodyDepth)
             m_bodyDone = true;
     }
 
@@ -782,8 +1016,12 @@ private:
     const StyleSheet &m_styles;
     const RunProperties m_defaultParagraphRun;
     QSMAttributedString m_result;
+    StructureCounter m_structure;
+    // Elements open around the reader's position; the root is at depth 0.
+    qsizetype m_depth = 0;
 
     bool m_inBody = false;
+    qsizetype m_bodyDepth = 0;
     bool m_bodyDone = false;
     qint64 m_paragraphs = 0;
     bool m_pendingBreak = false;
@@ -822,15 +1060,31 @@ std::optional<QSMAttributedString>
 QSMDocxTextReader::attributedStringFromPackage(const QSMDocxPackage &package, QString *error)
 {
     const QString mainPart = package.mainDocumentPartName();
-    const auto document = package.readPart(mainPart, QSMDocxPackage::kMaximumMainDocumentSize, error);
+    const auto document = package.openPart(mainPart, QSMDocxPackage::kMaximumMainDocumentSize, error);
     if (!document)
         return std::nullopt;
+    auto body = bodyFromMainPart(*document, package, mainPart, StructureRules(), error);
+    if (!body)
+        return std::nullopt;
+    return std::move(body->text);
+}
+
+std::optional<QSMDocxTextReader::Body>
+QSMDocxTextReader::bodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &package,
+                                    const QString &mainPartName, const StructureRules &rules, QString *error)
+{
     StyleSheet styles;
-    const QString folder = folderOf(mainPart);
+    const QString folder = folderOf(mainPartName);
     const QString stylesPart =
-        package.relatedPartName(mainPart, u"styles")
+        package.relatedPartName(mainPartName, u"styles")
             .value_or((folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("styles.xml"));
     if (const auto bytes = package.readPart(stylesPart, QSMDocxPackage::kMaximumAuxiliaryPartSize, nullptr))
         styles.read(*bytes);
-    return BodyReader(*document, styles).read(error);
+    auto body = BodyReader(&mainPart, styles, rules).read(error);
+    // A part cut short by its limit or by damage reads as XML that ends too early; say why.
+    if (const auto *part = dynamic_cast<QSMDocxPartDevice *>(&mainPart); part && !part->failure().isEmpty()) {
+        setError(error, part->failure());
+        return std::nullopt;
+    }
+    return body;
 }

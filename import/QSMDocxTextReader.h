@@ -3,11 +3,41 @@
 #include "QSMAttributedString.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 struct zip;
+struct zip_file;
+
+// One part of an open package, read in steps as it is decompressed. Reading fails (returns -1)
+// once more bytes than the limit come out or the archive is damaged; failure() then says why.
+class QSMDocxPartDevice : public QIODevice
+{
+public:
+    ~QSMDocxPartDevice() override;
+
+    bool isSequential() const override { return true; }
+    // Empty while the part reads well.
+    QString failure() const { return m_failure; }
+
+protected:
+    qint64 readData(char *data, qint64 maximumSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    friend class QSMDocxPackage;
+    QSMDocxPartDevice(std::shared_ptr<zip> archive, zip_file *file, QString partName, qint64 maximumSize);
+
+    std::shared_ptr<zip> m_archive;
+    zip_file *m_file;
+    QString m_partName;
+    qint64 m_maximumSize;
+    qint64 m_read = 0;
+    QString m_failure;
+};
 
 // A DOCX package opened read-only. Parts are looked up by their names inside the package and read
 // into memory; nothing is ever written to disk under a name taken from the archive. Every read is
@@ -22,6 +52,13 @@ public:
 
     bool contains(const QString &partName) const;
     std::optional<QByteArray> readPart(const QString &partName, qint64 maximumSize, QString *error) const;
+    // The part opened for reading in steps; nothing when it is missing, declared larger than the
+    // limit or cannot be opened.
+    std::unique_ptr<QSMDocxPartDevice> openPart(const QString &partName, qint64 maximumSize,
+                                                QString *error) const;
+    // Copies the part into the device in steps of 64 KiB; false with the error when it cannot be
+    // read whole within the limit or cannot be written.
+    bool copyPart(const QString &partName, qint64 maximumSize, QIODevice &destination, QString *error) const;
 
     // The main document part named by the package relationships, "word/document.xml" when they
     // name none.
@@ -63,4 +100,29 @@ public:
                                                                            QString *error);
     static std::optional<QSMAttributedString> attributedStringFromPackage(const QSMDocxPackage &package,
                                                                           QString *error);
+
+    // The rules of the DOCX figures on the main document part. They see only the direct "w:p"
+    // children of the first "w:body" under the root, matched by qualified names with the "w:"
+    // prefix. A paragraph is indented when its first "w:pPr" has a first "w:ind" with "w:start" or
+    // "w:left", or with "w:firstLine" and no "w:hanging"; its direct runs hold at least one "w:t";
+    // and their text has at least `minimumSentences` sentences by `countSentences`. Hard line
+    // breaks are the "w:br" children of those paragraphs' direct runs.
+    struct StructureRules
+    {
+        qint64 minimumSentences = 0;
+        std::function<qint64(QStringView)> countSentences;
+    };
+    struct Body
+    {
+        QSMAttributedString text;
+        quint64 indentedParagraphs = 0;
+        quint64 hardLineBreaks = 0;
+    };
+
+    // The body text and the counts of the rules in one pass over the main document part, read
+    // from the device in steps; the package gives the styles. `mainPartName` names the part the
+    // device reads, for the styles it relates to.
+    static std::optional<Body> bodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &package,
+                                                const QString &mainPartName, const StructureRules &rules,
+                                                QString *error);
 };

@@ -198,16 +198,19 @@ private Q_SLOTS:
         QVERIFY(QFile::link(loop, loop));
         const QString pipe = m_dir.filePath(u"pipe.pdf"_qs);
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        const Run result = run({loop, pipe, u"-"_qs}, QByteArray(100000, '\0'));
+        const QString broken = file(u"broken.docx"_qs, "PK\x03\x04 no package");
+        const Run result = run({loop, pipe, broken, u"-"_qs}, QByteArray(100000, '\0'));
         QCOMPARE(result.exitCode, 1);
         QVERIFY2(result.out.isEmpty(), result.out.constData());
+        QCOMPARE(result.err.count("not a DOCX package"), 1);
         QList<QByteArray> lines = result.err.trimmed().split('\n');
         lines.removeIf([](const QByteArray &line) { return !line.startsWith("quillsum-count: "); });
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[0], "quillsum-count: " + loop.toUtf8() + ": Too many levels of symbolic links");
         QCOMPARE(lines[1], "quillsum-count: " + pipe.toUtf8() + ": not a regular file");
-        QVERIFY2(lines[2].startsWith("quillsum-count: -: ") && lines[2].contains("binary"),
-                 lines[2].constData());
+        QVERIFY2(lines[2].startsWith("quillsum-count: " + broken.toUtf8() + ": "), lines[2].constData());
+        QVERIFY2(lines[3].startsWith("quillsum-count: -: ") && lines[3].contains("binary"),
+                 lines[3].constData());
     }
 
     // The command counts with the first-launch preferences but leaves the user's file alone.

@@ -1,12 +1,16 @@
 #include "QSMDocXUnzipper.h"
 #include "QSMDocxMetaData.h"
 #include "QSMDocxTextReader.h"
+#include "QSMStringExtension.h"
 #include "QSMUserDefaultsController.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <zip.h>
@@ -147,6 +151,19 @@ private:
         unzipper.cleanUpAndInvalidateInstance();
         QFile::remove(path);
         return metaData;
+    }
+
+    static void compareWithElementTreeRules(const QSMDocxMetaData &metaData, const QSMDocXUnzipper &unzipper)
+    {
+        QFile part(unzipper.documentXMLURL().toLocalFile());
+        QVERIFY(part.open(QIODevice::ReadOnly));
+        QString error;
+        const auto tree = QSMDocxMetaData::parseMainDocumentXML(part.readAll(), &error);
+        if (!tree)
+            return;
+        QCOMPARE(metaData.numberOfIndentedParagraphs(),
+                 QSMDocxMetaData::indentedParagraphsOfMainDocumentXML(*tree, QSMCountingOptions::current()));
+        QCOMPARE(metaData.numberOfHardLineBreaks(), QSMDocxMetaData::hardLineBreaksOfMainDocumentXML(*tree));
     }
 
 private slots:
@@ -503,15 +520,102 @@ private slots:
         QCOMPARE(metaData->numberOfPages(), quint64(expected));
     }
 
-    void missingExtendedPropertiesGiveNoFigures()
+    // Extended properties are optional; without them the document is counted with no page count.
+    void missingExtendedPropertiesGiveNoPageCount()
     {
+        QString error;
+        const auto metaData = metaDataFor(
+            makeZip({{QStringLiteral("word/document.xml"), documentXml(paragraph(QStringLiteral("x y")))}}),
+            &error);
+        QVERIFY2(metaData, qPrintable(error));
+        QCOMPARE(metaData->numberOfWords(), 2u);
+        QCOMPARE(metaData->numberOfPages(), 0u);
+        QCOMPARE(metaData->documentStatsXML().children.size(), 0);
+
+        const QString real = QStringLiteral(QSM_CORPUS_DIR "/docx/poi/61787.docx");
+        if (!QFileInfo::exists(real))
+            QSKIP("The document corpus is not available");
+        QSMDocXUnzipper unzipper;
+        unzipper.unzipDocXFile(QUrl::fromLocalFile(real));
+        const auto realMetaData = QSMDocxMetaData::initWithQSMDocXUnzipper(unzipper, &error);
+        QVERIFY2(realMetaData, qPrintable(error));
+        QVERIFY(realMetaData->numberOfWords() > 0);
+        QCOMPARE(realMetaData->numberOfPages(), 0u);
+    }
+
+    // A refused part is named in the error, never the temporary path it would have had.
+    void refusedPartsAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<QString>("expectedError");
+        QByteArray bigProperties = appXml();
+        bigProperties.insert(bigProperties.indexOf("<Words>"),
+                             "<Comments>" + QByteArray(5 * 1024 * 1024, 'x') + "</Comments>");
+        QTest::newRow("extended properties over 4 MB")
+            << makeZip({{QStringLiteral("word/document.xml"), documentXml(paragraph(QStringLiteral("x")))},
+                        {QStringLiteral("docProps/app.xml"), bigProperties}})
+            << QStringLiteral("The part docProps/app.xml is larger than 4 MB.");
+        QByteArray hugeProperties = appXml();
+        hugeProperties.insert(hugeProperties.indexOf("<Words>"),
+                              "<Comments>" + QByteArray(17 * 1024 * 1024, 'x') + "</Comments>");
+        QTest::newRow("extended properties over the part limit")
+            << makeZip({{QStringLiteral("word/document.xml"), documentXml(paragraph(QStringLiteral("x")))},
+                        {QStringLiteral("docProps/app.xml"), hugeProperties}})
+            << QStringLiteral("The part docProps/app.xml is larger than 16 MB.");
+        // The header claims a small part; what comes out of it is over the limit.
+        QByteArray bomb = makeZip({{QStringLiteral("word/document.xml"),
+                                    documentXml(QString()) + QByteArray(129 * 1024 * 1024, ' ')},
+                                   {QStringLiteral("docProps/app.xml"), appXml()}});
+        patchDeclaredSize(bomb, "word/document.xml", 100);
+        QTest::newRow("main part over the limit")
+            << bomb << QStringLiteral("The part word/document.xml is larger than 128 MB.");
+        QTest::newRow("main part missing") << makeZip({{QStringLiteral("docProps/app.xml"), appXml()}})
+                                           << QStringLiteral("The package has no part word/document.xml.");
+    }
+
+    void refusedPartsAreNamed()
+    {
+        QFETCH(QByteArray, package);
+        QFETCH(QString, expectedError);
         QString error;
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
                                                 "^Couldn't create QSMDocXMetaDataObject. Error: ")));
-        QVERIFY(!metaDataFor(
-            makeZip({{QStringLiteral("word/document.xml"), documentXml(paragraph(QStringLiteral("x")))}}),
-            &error));
-        QVERIFY(!error.isEmpty());
+        QVERIFY(!metaDataFor(package, &error));
+        QVERIFY2(error.contains(expectedError), qPrintable(error));
+        QVERIFY2(!error.contains(QDir::tempPath()), qPrintable(error));
+    }
+
+    // Folders left behind by a process that has ended are removed; those of running processes,
+    // other names and links are not.
+    void staleExtractionFoldersAreRemoved()
+    {
+        QProcess finished;
+        finished.start(QStringLiteral("true"));
+        QVERIFY(finished.waitForFinished());
+        const qint64 deadPid = finished.processId() ? finished.processId() : 999999;
+        const QDir temporary(QDir::tempPath());
+        const QString stale = QStringLiteral("QSMDocX-%1-abcdef").arg(deadPid);
+        const QString ours = QStringLiteral("QSMDocX-%1-abcdef").arg(QCoreApplication::applicationPid());
+        const QString other = QStringLiteral("QSMDocXother");
+        for (const QString &name : {stale, ours, other}) {
+            QVERIFY(temporary.mkpath(name + QStringLiteral("/Essay/word")));
+            QFile part(temporary.filePath(name + QStringLiteral("/Essay/word/document.xml")));
+            QVERIFY(part.open(QIODevice::WriteOnly));
+        }
+        const QString target = QDir(m_sandbox.path()).filePath(QStringLiteral("kept"));
+        QVERIFY(QDir().mkpath(target));
+        const QString link = temporary.filePath(QStringLiteral("QSMDocX-%1-link").arg(deadPid));
+        QVERIFY(QFile::link(target, link));
+
+        QCOMPARE(QSMDocXUnzipper::removeStaleExtractionFolders(), 1);
+        QVERIFY(!temporary.exists(stale));
+        QVERIFY(temporary.exists(ours));
+        QVERIFY(temporary.exists(other));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo::exists(target));
+        for (const QString &name : {ours, other})
+            QVERIFY(QDir(temporary.filePath(name)).removeRecursively());
+        QVERIFY(QFile::remove(link));
     }
 
     void extractionIntoPrivateDirectory_data()
@@ -594,10 +698,10 @@ private slots:
             << QStringLiteral("folder") << false;
         QTest::newRow("encrypted package") << write(encryptedPackage) << QStringLiteral("encrypted") << false;
         QTest::newRow("entry claiming an absurd size")
-            << write(absurd) << QStringLiteral("larger than") << true;
+            << write(absurd) << QStringLiteral("larger than") << false;
         QTest::newRow("zip without the main part")
             << write(makeZip({{QStringLiteral("docProps/app.xml"), appXml()}}))
-            << QStringLiteral("has no part") << true;
+            << QStringLiteral("has no part") << false;
         QTest::newRow("entity expansion in the main part")
             << write(makeZip({{QStringLiteral("word/document.xml"), billionLaughs},
                               {QStringLiteral("docProps/app.xml"), appXml()}}))
@@ -752,6 +856,117 @@ private slots:
             QCOMPARE(metaData->numberOfCharactersWithWhitespace(), quint64(text->length()));
             QVERIFY(metaData->numberOfWords() <= metaData->numberOfCharacters());
         }
+        if (metaData)
+            compareWithElementTreeRules(*metaData, unzipper);
+    }
+
+    // The one pass over the main part counts what the rules on its element tree count, on
+    // documents put together at random from the markup those rules must tell apart.
+    void countsAgreeWithTheElementTreeRules()
+    {
+        const QStringList runs = {
+            QStringLiteral("<w:r><w:t>One. Two.</w:t></w:r>"),
+            QStringLiteral("<w:r><w:t xml:space=\"preserve\"> Three </w:t><w:br/></w:r>"),
+            QStringLiteral("<w:r><w:br w:type=\"page\"/><w:br/></w:r>"),
+            QStringLiteral("<w:r><w:tab/></w:r>"),
+            QStringLiteral("<w:r><w:t/></w:r>"),
+            QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText>PAGE</w:instrText>"
+                           "<w:t>hidden.</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
+            QStringLiteral("<w:hyperlink><w:r><w:t>Link.</w:t><w:br/></w:r></w:hyperlink>"),
+            QStringLiteral("<w:ins><w:r><w:t>Inserted.</w:t></w:r></w:ins>"),
+            QStringLiteral("<w:del><w:r><w:delText>Gone.</w:delText><w:br/></w:r></w:del>"),
+            QStringLiteral("<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:r><w:t>A.</w:t></w:r>"
+                           "</mc:Choice><mc:Fallback><w:r><w:br/></w:r></mc:Fallback></mc:AlternateContent>"),
+            QStringLiteral("<w:r><w:rPr><w:b/></w:rPr><w:t>Bold! Yes?</w:t></w:r>"),
+        };
+        const QStringList properties = {
+            QString(),
+            QStringLiteral("<w:pPr><w:ind w:left=\"0\"/></w:pPr>"),
+            QStringLiteral("<w:pPr><w:ind w:start=\"720\" w:hanging=\"360\"/></w:pPr>"),
+            QStringLiteral("<w:pPr><w:ind w:firstLine=\"360\"/></w:pPr>"),
+            QStringLiteral("<w:pPr><w:ind w:firstLine=\"360\" w:hanging=\"1\"/></w:pPr>"),
+            QStringLiteral("<w:pPr><w:ind w:hanging=\"360\"/><w:ind w:left=\"1\"/></w:pPr>"),
+            QStringLiteral("<w:pPr><w:jc w:val=\"center\"/></w:pPr><w:pPr><w:ind w:left=\"1\"/></w:pPr>"),
+            QStringLiteral("<w:pPr><w:pStyle w:val=\"Quote\"/><w:ind w:right=\"5\"/></w:pPr>"),
+        };
+        QRandomGenerator random(20261217);
+        const auto pick = [&random](const QStringList &list) { return list[random.bounded(list.size())]; };
+        for (int round = 0; round < 60; ++round) {
+            QString body;
+            const int paragraphs = random.bounded(1, 8);
+            for (int i = 0; i < paragraphs; ++i) {
+                QString content;
+                const int runCount = random.bounded(0, 4);
+                for (int r = 0; r < runCount; ++r)
+                    content += pick(runs);
+                const int placement = random.bounded(6);
+                const QString p = placement == 0 ? content + pick(properties) : pick(properties) + content;
+                if (placement == 1)
+                    body += QStringLiteral("<w:tbl><w:tr><w:tc><w:p>%1</w:p></w:tc></w:tr></w:tbl>").arg(p);
+                else if (placement == 2)
+                    body +=
+                        QStringLiteral("<w:sdt><w:sdtContent><w:p>%1</w:p></w:sdtContent></w:sdt>").arg(p);
+                else
+                    body += QStringLiteral("<w:p>%1</w:p>").arg(p);
+            }
+            const int minimum = random.bounded(3);
+            QSMUserDefaultsController::setMinNumberOfSentencesForParagraphCount(quint64(minimum));
+            const QString fileName = QStringLiteral("Random.docx");
+            const QString path = QDir(m_sandbox.path()).filePath(fileName);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(docx(body));
+            file.close();
+            QSMDocXUnzipper unzipper;
+            unzipper.unzipDocXFile(QUrl::fromLocalFile(path));
+            QString error;
+            const auto metaData = QSMDocxMetaData::initWithQSMDocXUnzipper(unzipper, &error);
+            QVERIFY2(metaData, qPrintable(error));
+            compareWithElementTreeRules(*metaData, unzipper);
+            if (QTest::currentTestFailed())
+                qWarning("minimum %d, body %s", minimum, qPrintable(body));
+            QFile::remove(path);
+        }
+    }
+
+    // Markup the text reader does not read as body text still counts by the rules' qualified names,
+    // and a "body" closing inside the body does not end it.
+    void structureCountsFollowQualifiedNames_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<quint64>("indented");
+        QTest::addColumn<quint64>("breaks");
+        const QString content = QStringLiteral("<w:p><w:pPr><w:ind w:firstLine=\"1\"/></w:pPr>"
+                                               "<w:r><w:t>One. Two.</w:t><w:br/></w:r></w:p>");
+        QTest::newRow("w prefix of another namespace")
+            << QStringLiteral("<w:document xmlns:w=\"urn:other\"><w:body>%1</w:body></w:document>")
+                   .arg(content)
+                   .toUtf8()
+            << quint64(1) << quint64(1);
+        QTest::newRow("body closing inside the body")
+            << documentXml(QStringLiteral("<w:p><w:body/></w:p>") + content) << quint64(1) << quint64(1);
+    }
+
+    void structureCountsFollowQualifiedNames()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(quint64, indented);
+        QFETCH(quint64, breaks);
+        QSMUserDefaultsController::setMinNumberOfSentencesForParagraphCount(2);
+        const QString path = QDir(m_sandbox.path()).filePath(QStringLiteral("Odd.docx"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(makeZip({{QStringLiteral("word/document.xml"), document}}));
+        file.close();
+        QSMDocXUnzipper unzipper;
+        unzipper.unzipDocXFile(QUrl::fromLocalFile(path));
+        QString error;
+        const auto metaData = QSMDocxMetaData::initWithQSMDocXUnzipper(unzipper, &error);
+        QSMUserDefaultsController::setMinNumberOfSentencesForParagraphCount(0);
+        QVERIFY2(metaData, qPrintable(error));
+        QCOMPARE(metaData->numberOfIndentedParagraphs(), indented);
+        QCOMPARE(metaData->numberOfHardLineBreaks(), breaks);
+        compareWithElementTreeRules(*metaData, unzipper);
     }
 };
 
