@@ -17,4 +17,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   fonts-wqy-microhei fonts-tlwg-loma-ttf fonts-lohit-deva \
   qt6-qpa-plugins libqt6svg6 \
   espeak-ng bible-kjv fortunes-zh \
-  libreoffice-writer-nogui
+  libreoffice-writer-nogui time
