@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "QSMAppResources.h"
 #include "QSMConfig.h"
+#include "QSMPrintSystem.h"
 #include "QSMSingleInstance.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("quillsum"));
     QApplication::setQuitOnLastWindowClosed(false);
     QSMAppResources::initialize();
+    QSMPrintSystem::followPrinterChanges();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/AppIcon")));
 
     QCommandLineParser parser;

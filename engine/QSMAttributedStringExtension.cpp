@@ -17,9 +17,11 @@ struct PageGeometry
     double right = 0.0;
 };
 
+// One lookup of the printer's papers serves the whole set-up.
 PageGeometry measuringPageGeometry()
 {
-    if (const auto paper = QSMExtension::currentPaperObject()) {
+    const QSMPrinterPapers printer = QSMPrintSystem::printerPapers();
+    if (const auto paper = QSMExtension::currentPaperObject(printer)) {
         return {paper->paperSize(),
                 QSMUserDefaultsController::leftMarginForPaperSizeLineMeasuring() *
                     QSMLineMeasurer::kPointsPerInch,
@@ -27,7 +29,7 @@ PageGeometry measuringPageGeometry()
                     QSMLineMeasurer::kPointsPerInch};
     }
     qCWarning(qsmEngineLog, "Error getting page from preferences. defaulting to NSPrintInfo values.");
-    const QSMPaperInfo printSettings = QSMPrintSystem::defaultPaper().value_or(QSMPaperInfo());
+    const QSMPaperInfo printSettings = printer.defaultPaper.value_or(QSMPaperInfo());
     return {printSettings.size, printSettings.margins.left(), printSettings.margins.right()};
 }
 

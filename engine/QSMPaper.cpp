@@ -76,6 +76,16 @@ double QSMPaper::inchToScreenNumber(double inches) const
 
 namespace QSMExtension {
 
+namespace {
+std::optional<QSMPaper> paperNamed(const QList<QSMPaperInfo> &papers, const QString &paperName)
+{
+    for (const QSMPaperInfo &paper : papers)
+        if (!paper.ppdName.isEmpty() && paper.ppdName == paperName)
+            return QSMPaper(paper);
+    return std::nullopt;
+}
+} // namespace
+
 std::optional<QList<QSMPaper>> getAllPaperObjects()
 {
     const QList<QSMPaperInfo> list = QSMPrintSystem::currentPrinterPaperList();
@@ -90,16 +100,15 @@ std::optional<QList<QSMPaper>> getAllPaperObjects()
 
 std::optional<QSMPaper> paperObjectForPaperName(const QString &paperName)
 {
-    const auto papers = getAllPaperObjects();
-    if (!papers)
-        return std::nullopt;
-    for (const QSMPaper &paper : *papers)
-        if (paper.paperName() == paperName)
-            return paper;
-    return std::nullopt;
+    return paperNamed(QSMPrintSystem::currentPrinterPaperList(), paperName);
 }
 
 std::optional<QSMPaper> currentPaperObject()
+{
+    return currentPaperObject(QSMPrintSystem::printerPapers());
+}
+
+std::optional<QSMPaper> currentPaperObject(const QSMPrinterPapers &printer)
 {
     QString name;
     if (const auto stored = QSMUserDefaultsController::paperNameForLineMeasuring()) {
@@ -108,15 +117,14 @@ std::optional<QSMPaper> currentPaperObject()
         qCWarning(qsmEngineLog, "Error retrieving current paper name. Defaulting to Letter.");
         name = QStringLiteral("Letter");
     }
-    if (auto paper = paperObjectForPaperName(name))
+    if (auto paper = paperNamed(printer.papers, name))
         return paper;
 
     qCWarning(qsmEngineLog, "Error instantiating paper object...attempt to restore default.");
-    const auto defaultPaper = QSMPrintSystem::defaultPaper();
-    if (!defaultPaper || defaultPaper->ppdName.isEmpty())
+    if (!printer.defaultPaper || printer.defaultPaper->ppdName.isEmpty())
         return std::nullopt;
-    restorePaperNamePreference(defaultPaper->ppdName);
-    return paperObjectForPaperName(defaultPaper->ppdName);
+    restorePaperNamePreference(printer.defaultPaper->ppdName);
+    return paperNamed(printer.papers, printer.defaultPaper->ppdName);
 }
 
 } // namespace QSMExtension

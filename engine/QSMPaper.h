@@ -49,6 +49,8 @@ std::optional<QSMPaper> paperObjectForPaperName(const QString &paperName);
 // The paper for line measuring: the one named in the preferences, with the fallbacks to "Letter"
 // and to the print settings' own paper.
 std::optional<QSMPaper> currentPaperObject();
+// The same from one answer of the printing system.
+std::optional<QSMPaper> currentPaperObject(const QSMPrinterPapers &printer);
 } // namespace QSMExtension
 
 // Decimal display of inch values: at most three fraction digits, no grouping, always a ".".

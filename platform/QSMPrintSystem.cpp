@@ -3,14 +3,24 @@
 #include <cups/cups.h>
 #include <cups/pwg.h>
 
-#include <QElapsedTimer>
-#include <QMutex>
+#include "QSMCupsSubscription.h"
+#include "QSMPrinterChangeNotices.h"
+#include "QSMPrinterPaperCache.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <langinfo.h>
 #include <memory>
+
+Q_LOGGING_CATEGORY(qsmPrintSystemLog, "com.QSM.platform.printing")
 
 namespace QSMPrintSystem {
 
@@ -115,16 +125,9 @@ const QList<QSMPaperInfo> &builtInPapers()
 
 namespace {
 
-// What the printing system says, read from CUPS.
-struct PrinterPapers
+QSMPrinterPapers readPrinterPapers()
 {
-    QList<QSMPaperInfo> papers;
-    std::optional<QSMPaperInfo> defaultPaper;
-};
-
-PrinterPapers readPrinterPapers()
-{
-    PrinterPapers result;
+    QSMPrinterPapers result;
     if (const auto destination = DefaultDestination::open()) {
         const int count =
             cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0);
@@ -148,25 +151,24 @@ PrinterPapers readPrinterPapers()
     return result;
 }
 
-// Asking CUPS takes milliseconds (a request to the scheduler), and every count measures lines on the
-// current paper; while a writer types, one answer serves the counts of a short while. A change of
-// printer shows within that time.
-constexpr qint64 kPrinterAnswerLifetimeMs = 2000;
-
-PrinterPapers printerPapers()
+QSMPrinterPaperCache &cache()
 {
-    static QMutex lock;
-    static QElapsedTimer age;
-    static PrinterPapers answer;
-    QMutexLocker locker(&lock);
-    if (!age.isValid() || age.elapsed() > kPrinterAnswerLifetimeMs) {
-        answer = readPrinterPapers();
-        age.start();
-    }
-    return answer;
+    static QSMPrinterPaperCache instance(readPrinterPapers);
+    return instance;
+}
+
+// The files where the user and the system name the default printer.
+QStringList defaultPrinterFiles()
+{
+    return {QDir::home().filePath(QStringLiteral(".cups/lpoptions")), QStringLiteral("/etc/cups/lpoptions")};
 }
 
 } // namespace
+
+QSMPrinterPapers printerPapers()
+{
+    return cache().papers();
+}
 
 QList<QSMPaperInfo> currentPrinterPaperList()
 {
@@ -176,6 +178,45 @@ QList<QSMPaperInfo> currentPrinterPaperList()
 std::optional<QSMPaperInfo> defaultPaper()
 {
     return printerPapers().defaultPaper;
+}
+
+void followPrinterChanges()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    QThreadPool::globalInstance()->start([application = QPointer<QCoreApplication>(application)] {
+        const int id = QSMCupsSubscription::subscribe();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [application, id] {
+                if (id <= 0) {
+                    qCDebug(qsmPrintSystemLog, "No CUPS change notices: every paper lookup asks CUPS.");
+                    return;
+                }
+                // Both belong to the application: the subscription is cancelled when it goes.
+                auto *notices = new QSMPrinterChangeNotices(QDBusConnection::systemBus(),
+                                                            defaultPrinterFiles(), application);
+                auto *subscription = new QSMCupsSubscription(id, notices);
+                if (!notices->isListening()) {
+                    qCDebug(qsmPrintSystemLog, "No system bus: every paper lookup asks CUPS.");
+                    delete notices;
+                    return;
+                }
+                QObject::connect(notices, &QSMPrinterChangeNotices::changed, [] { cache().drop(); });
+                QObject::connect(notices, &QObject::destroyed, [] { cache().setKeeping(false); });
+                QObject::connect(subscription, &QSMCupsSubscription::lapsed, notices, &QObject::deleteLater);
+                cache().setKeeping(true);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void setPrinterPapersSource(std::function<QSMPrinterPapers()> source)
+{
+    cache().setSource(source ? std::move(source) : std::function<QSMPrinterPapers()>(readPrinterPapers));
 }
 
 } // namespace QSMPrintSystem

@@ -4,6 +4,7 @@
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // One paper of the printing system: sizes and unprintable margins in points (1/72 inch).
@@ -18,16 +19,39 @@ struct QSMPaperInfo
     friend bool operator==(const QSMPaperInfo &, const QSMPaperInfo &) = default;
 };
 
+// One answer of the printing system: the current printer's papers in the printer's order (the
+// built-in table without a printer) and the paper of the default page format (the default
+// printer's default media, else the paper of the locale (LC_PAPER), else "Letter").
+struct QSMPrinterPapers
+{
+    QList<QSMPaperInfo> papers;
+    std::optional<QSMPaperInfo> defaultPaper;
+    friend bool operator==(const QSMPrinterPapers &, const QSMPrinterPapers &) = default;
+};
+
 // The papers of the default printer through CUPS, or a built-in table of common papers when no
-// printer is available. One answer of CUPS serves the lookups of the next two seconds.
+// printer is available.
+//
+// Every lookup asks CUPS, unless the process follows the printing system's changes
+// (followPrinterChanges): then one answer is kept until CUPS announces a printer or server change
+// on the system bus or a default-printer file (lpoptions) changes.
 namespace QSMPrintSystem {
 
-// The current printer's papers in the printer's order; the built-in table without a printer.
-QList<QSMPaperInfo> currentPrinterPaperList();
+// One answer for one use (a count asks once and measures every piece with it). Any thread.
+QSMPrinterPapers printerPapers();
 
-// The paper of the default page format: the default printer's default media, else the paper of
-// the locale (LC_PAPER), else "Letter".
+QList<QSMPaperInfo> currentPrinterPaperList();
 std::optional<QSMPaperInfo> defaultPaper();
+
+// Keeps answers from now on for as long as CUPS's change notices can be heard: a subscription of
+// the scheduler's D-Bus notifier (kept alive while the program runs and cancelled when it quits)
+// and the system bus. Subscribing runs in the background; until it succeeds, and wherever it
+// cannot (no scheduler, no notifier, no system bus), every lookup asks CUPS. Call once, on the main
+// thread of a program with an event loop.
+void followPrinterChanges();
+
+// Where answers come from (CUPS by default); replaced by tests and restored with an empty source.
+void setPrinterPapersSource(std::function<QSMPrinterPapers()> source);
 
 // Scale of the default page format, in percent.
 constexpr double pageFormatScalePercent()

@@ -1,4 +1,5 @@
 #include "QSMConfig.h"
+#include "QSMPrintSystem.h"
 #include "QSMServiceProviderAppDelegate.h"
 #include "QSMServiceProviderClient.h"
 #include "QSMServiceProviderProtocol.h"
@@ -84,6 +85,7 @@ int provide(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillsum"));
     QApplication::setOrganizationName(QStringLiteral("Inkhollow"));
     QApplication::setDesktopFileName(QStringLiteral("quillsum-services"));
+    QSMPrintSystem::followPrinterChanges();
     // The delegate decides when the program ends, alerts included.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,4 +1,5 @@
 #include "QSMConfig.h"
+#include "QSMPrintSystem.h"
 #include "QSMTallierService.h"
 #include "TallierServiceProtocol.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QString::fromLatin1(TallierServiceProtocol::ProgramName));
+    QSMPrintSystem::followPrinterChanges();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

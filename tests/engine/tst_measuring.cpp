@@ -3,6 +3,7 @@
 #include "QSMFigureCounting.h"
 #include "QSMLineMeasurer.h"
 #include "QSMPaper.h"
+#include "QSMPrintSystem.h"
 #include "QSMStringExtension.h"
 #include "QSMTestSupport.h"
 #include "QSMUserDefaultsController.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QWheelEvent>
+#include <atomic>
 #include <thread>
 
 using Defaults = QSMUserDefaultsController;
@@ -147,6 +149,43 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, "Error instantiating paper object...attempt to restore default.");
         QCOMPARE(QSMExtension::currentPaperObject()->paperName(), u"Letter"_qs);
         QCOMPARE(Defaults::paperNameForLineMeasuring().value_or(QString()), u"Letter"_qs);
+    }
+
+    // Every piece of a long text is measured with one answer of the printing system, also when
+    // the stored paper is not offered and the print settings' paper takes its place.
+    void papersAreLookedUpOncePerCount_data()
+    {
+        QTest::addColumn<QString>("storedPaper");
+        QTest::addColumn<int>("paragraphs");
+        QTest::newRow("offered, one piece") << u"Letter"_qs << 3;
+        QTest::newRow("offered, many pieces") << u"Letter"_qs << 4000;
+        QTest::newRow("not offered, many pieces") << u"Folio of Nowhere"_qs << 4000;
+    }
+
+    void papersAreLookedUpOncePerCount()
+    {
+        QFETCH(QString, storedPaper);
+        QFETCH(int, paragraphs);
+        std::atomic_int lookups{0};
+        QSMPrintSystem::setPrinterPapersSource([&lookups] {
+            ++lookups;
+            return QSMPrinterPapers{QSMPrintSystem::builtInPapers(), QSMPrintSystem::builtInPapers().first()};
+        });
+        const auto restore = qScopeGuard([] { QSMPrintSystem::setPrinterPapersSource({}); });
+        Defaults::setCurrentPaperNamePreference(storedPaper);
+        QStringList text;
+        for (int i = 0; i < paragraphs; ++i)
+            text << paragraph(40);
+        if (storedPaper != u"Letter"_qs)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "Error instantiating paper object...attempt to restore default.");
+
+        const QSMTallierStats stats =
+            QSMFigureCounting::statsOfAttributedString(QSMAttributedString(text.join(u'\n')));
+
+        QCOMPARE(lookups.load(), 1);
+        QVERIFY(stats.numberOfLines >= quint64(paragraphs));
+        Defaults::setCurrentPaperNamePreference(u"Letter"_qs);
     }
 
     void surfaceGeometry()
