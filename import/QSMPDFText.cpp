@@ -1,17 +1,51 @@
 #include "QSMPDFText.h"
 
+#include "QSMConfig.h"
 #include "QSMImportLog.h"
+#include "QSMPDFPageReader.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QRectF>
-#include <poppler-qt6.h>
+#include <QMutex>
+#include <QPluginLoader>
 
 namespace {
+
+constexpr auto kModuleFileName = "QSMPDFReader.so";
 
 bool endsWithLineTerminator(const QString &text)
 {
     const char16_t last = text.back().unicode();
     return last == u'\n' || last == u'\r' || last == u'\u0085' || last == u'\u2028' || last == u'\u2029';
+}
+
+// The module's folder: QSM_MODULE_DIR when set (the tests of the build tree), else its place
+// relative to the programs, the same in the build tree and when installed.
+QString moduleFolder()
+{
+    const QString fromEnvironment = qEnvironmentVariable("QSM_MODULE_DIR");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QDir::cleanPath(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QSM_MODULE_DIR_FROM_PROGRAMS)));
+}
+
+// Loaded once per process, the first time a PDF is read; a module that cannot be loaded is reported
+// every time a PDF is asked for.
+const QSMPDFPageReader *pageReader()
+{
+    static QMutex lock;
+    static const QSMPDFPageReader *reader = nullptr;
+    const QMutexLocker locker(&lock);
+    if (reader)
+        return reader;
+    QPluginLoader loader(QDir(moduleFolder()).filePath(QString::fromLatin1(kModuleFileName)));
+    reader = qobject_cast<QSMPDFPageReader *>(loader.instance());
+    if (!reader)
+        qCCritical(qsmImportLog).noquote()
+            << "PDF support is missing, PDF documents cannot be read:" << loader.errorString();
+    return reader;
 }
 
 } // namespace
@@ -27,22 +61,18 @@ std::optional<QSMAttributedString> attributedStringFromPDFFileURL(const QUrl &fi
         qCDebug(qsmImportLog) << "Not a regular file:" << fileUrl.toLocalFile();
         return std::nullopt;
     }
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(fileUrl.toLocalFile());
-    if (!document || document->isLocked()) {
+    const QSMPDFPageReader *reader = pageReader();
+    if (!reader)
+        return std::nullopt;
+    const std::optional<QStringList> pages = reader->pageTexts(fileUrl.toLocalFile());
+    if (!pages) {
         qCDebug(qsmImportLog) << "PDF document cannot be opened:" << fileUrl.toLocalFile();
         return std::nullopt;
     }
-    const int pages = document->numPages();
-    if (pages <= 0)
-        return std::nullopt;
     QSMAttributedString result;
-    for (int index = 0; index < pages; ++index) {
-        const std::unique_ptr<Poppler::Page> page = document->page(index);
-        if (!page)
-            continue;
+    for (QString text : *pages) {
         // A page's text ends its last line; without that, the last word of a page and the first
         // of the next would run together.
-        QString text = page->text(QRectF());
         if (!text.isEmpty() && !endsWithLineTerminator(text))
             text += QLatin1Char('\n');
         result.append(text);

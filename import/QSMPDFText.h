@@ -7,9 +7,10 @@
 
 namespace QSMExtension {
 
-// The text of every page of a PDF file, in page order, with nothing inserted between pages. None
-// when the file is not a regular file, cannot be opened as a PDF document, is locked by a password or has no
-// pages.
+// The text of every page of a PDF file, in page order, each page ending its last line. None when
+// the file is not a regular file, cannot be opened as a PDF document, is locked by a password or has
+// no pages, and when the PDF module (loaded the first time a PDF is read) is missing, which is
+// logged as an error.
 std::optional<QSMAttributedString> attributedStringFromPDFFileURL(const QUrl &fileUrl);
 
 } // namespace QSMExtension

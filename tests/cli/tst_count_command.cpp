@@ -226,6 +226,26 @@ private Q_SLOTS:
         QVERIFY(QDir(config.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 
+    // PDF support is a module found beside the program (as installed, and in the build tree); a
+    // missing module is told, and the other files are still counted.
+    void pdfSupportIsLoadedWhenAPdfIsRead()
+    {
+        const QString pdf =
+            QDir::cleanPath(QStringLiteral(QSM_TEST_DATA_DIR "/../../import/data/two-pages.pdf"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"QSM_MODULE_DIR"_qs);
+        const Run found = run({u"--json"_qs, pdf}, {}, environment);
+        QVERIFY2(found.exitCode == 0, found.err.constData());
+        QCOMPARE(figures(QJsonDocument::fromJson(found.out).object()).value(0), 2);
+
+        QTemporaryDir empty;
+        environment.insert(u"QSM_MODULE_DIR"_qs, empty.path());
+        const Run missing = run({u"--json"_qs, pdf, file(u"note.txt"_qs, "Two words.")}, {}, environment);
+        QCOMPARE(missing.exitCode, 1);
+        QVERIFY2(missing.err.contains("PDF support is missing"), missing.err.constData());
+        QCOMPARE(figures(QJsonDocument::fromJson(missing.out.split('\n').first()).object()).value(0), 2);
+    }
+
     void unreadableInput()
     {
         const Run directory = run({m_dir.path()});
