@@ -659,13 +659,19 @@ void MainAppViewController::showFileTypeNotSupportedAlert()
                   QString::fromLatin1(FileTypeNotSupportedInformativeText));
 }
 
-void MainAppViewController::asyncCountOperationFailed()
+void MainAppViewController::asyncCountOperationFailed(const QString &message)
 {
     if (!m_documentLoadInProgress)
         return;
-    // The service could not count the document the well has just named: say so, and leave the
+    // The service could not count the document the well has just named: say why, and leave the
     // well empty rather than that name over figures of another document.
-    showFileTypeNotSupportedAlert();
+    if (message == QLatin1String(QSMTallierServiceConnection::StillBusyMessage)) {
+        QApplication::beep();
+        QSMAlert::run(window(), QMessageBox::Warning, QString::fromLatin1(CountingServiceBusyMessage),
+                      message);
+    } else {
+        showFileTypeNotSupportedAlert();
+    }
     stopAsyncOperationButtonAction();
 }
 

@@ -46,6 +46,7 @@ public:
     static constexpr auto FileTypeNotSupportedMessage = "File Type Not Supported";
     static constexpr auto FileTypeNotSupportedInformativeText =
         "You dragged in a file type that is not supported.";
+    static constexpr auto CountingServiceBusyMessage = "Counting Service Busy";
 
     enum Tab
     {
@@ -181,7 +182,7 @@ private:
     // The tabs and the strip wait while a sheet is up; the title bar and the menus stay usable.
     void setContentEnabled(bool enabled);
     void updateCanExport();
-    void asyncCountOperationFailed();
+    void asyncCountOperationFailed(const QString &message);
     void showFileTypeNotSupportedAlert();
     void openNextPendingFileURLsLater();
     void setAccessibleNames();

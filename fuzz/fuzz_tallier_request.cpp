@@ -48,8 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const auto string = QSMRTFReader::read(request);
         TallierModel model;
         model.setAttributedStringToCount(string.value_or(QSMAttributedString()));
-        if (!string || model.statsRepresentation() != stats) {
-            std::fprintf(stderr, "the service's figures differ from the model's\n");
+        const QSMTallierStats expected = model.statsRepresentation();
+        if (!string || expected != stats) {
+            std::fprintf(
+                stderr,
+                "the service's figures differ from the model's: words %llu/%llu, characters %llu/%llu, "
+                "with whitespace %llu/%llu, sentences %llu/%llu, lines %llu/%llu, hard line breaks "
+                "%llu/%llu, paragraphs %llu/%llu, indented %llu/%llu\n",
+                stats.numberOfWords, expected.numberOfWords, stats.numberOfCharacters,
+                expected.numberOfCharacters, stats.numberOfCharactersIncludingWhitespace,
+                expected.numberOfCharactersIncludingWhitespace, stats.numberOfSentences,
+                expected.numberOfSentences, stats.numberOfLines, expected.numberOfLines,
+                stats.numberOfHardLineBreaks, expected.numberOfHardLineBreaks, stats.numberOfParagraphs,
+                expected.numberOfParagraphs, stats.numberOfIndentedParagraphs,
+                expected.numberOfIndentedParagraphs);
             std::abort();
         }
     }

@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTimer>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -32,13 +34,13 @@ QSMTallierServiceConnection::QSMTallierServiceConnection(const QString &serviceN
 void QSMTallierServiceConnection::countWordsForAttributedStringRTFDData(const QByteArray &data,
                                                                         ReplyHandler handler)
 {
-    call(QString::fromLatin1(TallierServiceProtocol::CountWordsForAttributedStringRTFDData), data,
-         std::move(handler), true);
+    send({QString::fromLatin1(TallierServiceProtocol::CountWordsForAttributedStringRTFDData), data,
+          std::move(handler)});
 }
 
 void QSMTallierServiceConnection::countWordsForDocX(const QByteArray &data, ReplyHandler handler)
 {
-    call(QString::fromLatin1(TallierServiceProtocol::CountWordsForDocX), data, std::move(handler), true);
+    send({QString::fromLatin1(TallierServiceProtocol::CountWordsForDocX), data, std::move(handler)});
 }
 
 void QSMTallierServiceConnection::fail(ReplyHandler handler, const QString &error)
@@ -47,46 +49,68 @@ void QSMTallierServiceConnection::fail(ReplyHandler handler, const QString &erro
         this, [handler = std::move(handler), error] { handler(std::nullopt, error); }, Qt::QueuedConnection);
 }
 
-void QSMTallierServiceConnection::call(const QString &method, const QByteArray &data, ReplyHandler handler,
-                                       bool mayLaunch)
+void QSMTallierServiceConnection::send(Call call)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        fail(std::move(handler), QStringLiteral("There is no D-Bus session bus."));
+        fail(std::move(call.handler), QStringLiteral("There is no D-Bus session bus."));
         return;
     }
     QDBusMessage message =
         QDBusMessage::createMethodCall(m_serviceName, QString::fromLatin1(TallierServiceProtocol::ObjectPath),
-                                       QString::fromLatin1(TallierServiceProtocol::Interface), method);
-    message << data;
+                                       QString::fromLatin1(TallierServiceProtocol::Interface), call.method);
+    message << call.data;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, CallTimeoutMilliseconds), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, method, data, handler = std::move(handler), mayLaunch](QDBusPendingCallWatcher *finished) {
+            [this, call = std::move(call)](QDBusPendingCallWatcher *finished) mutable {
                 finished->deleteLater();
-                handleReply(finished->reply(), method, data, handler, mayLaunch);
+                handleReply(finished->reply(), std::move(call));
             });
 }
 
-void QSMTallierServiceConnection::handleReply(const QDBusMessage &reply, const QString &method,
-                                              const QByteArray &data, const ReplyHandler &handler,
-                                              bool mayLaunch)
+void QSMTallierServiceConnection::handleReply(const QDBusMessage &reply, Call call)
 {
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (mayLaunch && reply.errorName() == QLatin1String(ServiceUnknownError)) {
-            launchServiceAndRetry(method, data, handler);
+        if (call.mayLaunch && reply.errorName() == QLatin1String(ServiceUnknownError)) {
+            launchServiceAndRetry(std::move(call));
             return;
         }
-        handler(std::nullopt, reply.errorName() + QLatin1String(": ") + reply.errorMessage());
+        if (reply.errorName() == QLatin1String(TallierServiceProtocol::BusyError)) {
+            retryWhenLessBusy(std::move(call));
+            return;
+        }
+        call.handler(std::nullopt, reply.errorName() + QLatin1String(": ") + reply.errorMessage());
         return;
     }
     const std::optional<QSMTallierStats> stats =
         TallierServiceProtocol::statsFromArguments(reply.arguments());
     if (!stats) {
-        handler(std::nullopt, QStringLiteral("The counting service replied with %1 instead of eight figures.")
-                                  .arg(reply.signature()));
+        call.handler(std::nullopt,
+                     QStringLiteral("The counting service replied with %1 instead of eight figures.")
+                         .arg(reply.signature()));
         return;
     }
-    handler(stats, QString());
+    call.handler(stats, QString());
+}
+
+void QSMTallierServiceConnection::retryWhenLessBusy(Call call)
+{
+    if (call.busyAnswers >= m_busyRetryPolicy.attempts) {
+        call.handler(std::nullopt, QString::fromLatin1(StillBusyMessage));
+        return;
+    }
+    qint64 delay = m_busyRetryPolicy.firstDelayMilliseconds;
+    for (int answer = 0; answer < call.busyAnswers && delay < m_busyRetryPolicy.maximumDelayMilliseconds;
+         ++answer)
+        delay *= 2;
+    delay = std::min<qint64>(delay, m_busyRetryPolicy.maximumDelayMilliseconds);
+    delay -= QRandomGenerator::global()->bounded(delay / 4 + 1);
+    ++call.busyAnswers;
+    qCDebug(qsmPresentationLog, "The counting service %s is busy; asking again in %lld ms (attempt %d of %d)",
+            qUtf8Printable(m_serviceName), delay, call.busyAnswers, m_busyRetryPolicy.attempts);
+    // A connection deleted meanwhile takes the timer, and the call, with it.
+    QTimer::singleShot(std::chrono::milliseconds(delay), this,
+                       [this, call = std::move(call)]() mutable { send(std::move(call)); });
 }
 
 namespace {
@@ -183,25 +207,24 @@ private:
 
 } // namespace
 
-void QSMTallierServiceConnection::launchServiceAndRetry(const QString &method, const QByteArray &data,
-                                                        ReplyHandler handler)
+void QSMTallierServiceConnection::launchServiceAndRetry(Call call)
 {
     const QString program = QDir(QCoreApplication::applicationDirPath())
                                 .filePath(QString::fromLatin1(TallierServiceProtocol::ProgramName));
     if (!QFileInfo(program).isExecutable()) {
-        fail(std::move(handler), QStringLiteral("The service %1 cannot be activated and %2 is missing.")
-                                     .arg(m_serviceName, program));
+        fail(std::move(call.handler), QStringLiteral("The service %1 cannot be activated and %2 is missing.")
+                                          .arg(m_serviceName, program));
         return;
     }
-    ServiceLaunch::await(
-        m_serviceName, program,
-        [self = QPointer(this), method, data, handler = std::move(handler)](const QString &error) {
-            // A connection deleted meanwhile drops its calls.
-            if (!self)
-                return;
-            if (error.isEmpty())
-                self->call(method, data, handler, false);
-            else
-                handler(std::nullopt, error);
-        });
+    call.mayLaunch = false;
+    ServiceLaunch::await(m_serviceName, program,
+                         [self = QPointer(this), call = std::move(call)](const QString &error) {
+                             // A connection deleted meanwhile drops its calls.
+                             if (!self)
+                                 return;
+                             if (error.isEmpty())
+                                 self->send(call);
+                             else
+                                 call.handler(std::nullopt, error);
+                         });
 }

@@ -25,9 +25,26 @@ public:
     using ReplyHandler =
         std::function<void(const std::optional<QSMTallierStats> &stats, const QString &error)>;
 
+    // When to ask a busy service again: after firstDelay, then after twice the previous pause (at
+    // most maximumDelay), each pause shortened by a random part of up to a quarter so that the
+    // panels refused together do not come back together; at most attempts times.
+    struct BusyRetryPolicy
+    {
+        int firstDelayMilliseconds = 250;
+        int maximumDelayMilliseconds = 4000;
+        int attempts = 10;
+    };
+
+    // The failure of a call whose service stayed busy through every attempt.
+    static constexpr auto StillBusyMessage =
+        "The counting service is busy with other documents. Try again in a moment.";
+
     explicit QSMTallierServiceConnection(const QString &serviceName, QObject *parent = nullptr);
 
     QString serviceName() const { return m_serviceName; }
+
+    BusyRetryPolicy busyRetryPolicy() const { return m_busyRetryPolicy; }
+    void setBusyRetryPolicy(const BusyRetryPolicy &policy) { m_busyRetryPolicy = policy; }
 
     // How long a call may take before it fails.
     static constexpr int CallTimeoutMilliseconds = 10 * 60 * 1000;
@@ -38,12 +55,23 @@ public:
     void countWordsForDocX(const QByteArray &data, ReplyHandler handler);
 
 private:
-    void call(const QString &method, const QByteArray &data, ReplyHandler handler, bool mayLaunch);
-    void handleReply(const QDBusMessage &reply, const QString &method, const QByteArray &data,
-                     const ReplyHandler &handler, bool mayLaunch);
-    void launchServiceAndRetry(const QString &method, const QByteArray &data, ReplyHandler handler);
+    // One call of the method with its data: what a retry sends again.
+    struct Call
+    {
+        QString method;
+        QByteArray data;
+        ReplyHandler handler;
+        bool mayLaunch = true;
+        int busyAnswers = 0;
+    };
+
+    void send(Call call);
+    void handleReply(const QDBusMessage &reply, Call call);
+    void retryWhenLessBusy(Call call);
+    void launchServiceAndRetry(Call call);
     // Hands the failure to the handler on the next turn of the event loop.
     void fail(ReplyHandler handler, const QString &error);
 
     QString m_serviceName;
+    BusyRetryPolicy m_busyRetryPolicy;
 };

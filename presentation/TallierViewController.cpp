@@ -156,8 +156,10 @@ void TallierViewController::updateLabels()
 
 bool TallierViewController::beginAsyncRequest()
 {
-    if (!m_connectionToTallierService)
+    if (!m_connectionToTallierService) {
         m_connectionToTallierService = new QSMTallierServiceConnection(m_tallierServiceName, this);
+        m_connectionToTallierService->setBusyRetryPolicy(m_busyRetryPolicy);
+    }
     if (m_isAsyncCountOperationInProgress)
         return false;
     ++m_currentRequestId;

@@ -4,6 +4,7 @@
 
 #include "QSMAttributedString.h"
 #include "QSMDocxFigures.h"
+#include "QSMTallierServiceConnection.h"
 #include "QSMTallierStats.h"
 #include "TallierModel.h"
 
@@ -14,7 +15,6 @@
 #include <optional>
 
 class QSMDocxMetaData;
-class QSMTallierServiceConnection;
 
 // The statistics panel every window embeds: the label panel filled with the figures of its own
 // TallierModel. Text typed by the user is counted here, on the main thread; documents go to the
@@ -43,6 +43,13 @@ public:
     QString tallierServiceName() const { return m_tallierServiceName; }
     // Takes effect with the next connection (after stopAsyncOperation or before the first request).
     void setTallierServiceName(const QString &name) { m_tallierServiceName = name; }
+
+    // How a busy service is asked again (takes effect with the next connection, as the name does).
+    // When it stays busy, the request fails with QSMTallierServiceConnection::StillBusyMessage.
+    void setBusyRetryPolicy(const QSMTallierServiceConnection::BusyRetryPolicy &policy)
+    {
+        m_busyRetryPolicy = policy;
+    }
 
     bool isAsyncCountOperationInProgress() const { return m_isAsyncCountOperationInProgress; }
     void setIsAsyncCountOperationInProgress(bool inProgress);
@@ -98,6 +105,7 @@ private:
 
     TallierModel m_tallier;
     QString m_tallierServiceName;
+    QSMTallierServiceConnection::BusyRetryPolicy m_busyRetryPolicy;
     bool m_isAsyncCountOperationInProgress = false;
     QPointer<QSMTallierServiceConnection> m_connectionToTallierService;
     // Identifies the request in progress; every stop moves it on, so late steps of a stopped

@@ -134,7 +134,10 @@ void QSMServiceProviderShowStatsWindowController::countDidFail(const QString &me
 {
     qCCritical(qsmServiceProviderLog, "The selected text could not be counted: %s", qUtf8Printable(message));
     m_activityIndicator->stopAnimation();
-    m_titleLabel->setText(QStringLiteral("Quillsum could not count the text."));
+    // A service that stayed busy is worth saying as it is: trying again later will do.
+    m_titleLabel->setText(message == QLatin1String(QSMTallierServiceConnection::StillBusyMessage)
+                              ? message
+                              : QStringLiteral("Quillsum could not count the text."));
     m_titleLabel->setAccessibleName(m_titleLabel->text());
     m_titleLabel->setToolTip(message);
 }

@@ -52,6 +52,9 @@ WatchTextFileMenuBarController::WatchTextFileMenuBarController(Mode mode, const 
     m_watchTextFileViewControllerForPopover->tallierViewController()->tallier().setFormattedStringStyle(
         BulletedLabelStyle);
     QWidget *panelView = m_watchTextFileViewControllerForPopover->view();
+    connect(m_watchTextFileViewControllerForPopover->tallierViewController(),
+            &TallierViewController::asyncCountOperationFailed, this,
+            &WatchTextFileMenuBarController::showCountFailure);
 
     if (mode == Mode::MenuBar) {
         m_statusItemMenu = std::make_unique<QMenu>();
@@ -232,8 +235,16 @@ void WatchTextFileMenuBarController::countPendingUpdate()
         count(std::move(pending.update), std::move(pending.version));
 }
 
+void WatchTextFileMenuBarController::showCountFailure(const QString &message)
+{
+    m_watchTextFileViewControllerForPopover->setCountFailure(message);
+    if (m_contentViewControllerForDetachableWindow)
+        m_contentViewControllerForDetachableWindow->setCountFailure(message);
+}
+
 void WatchTextFileMenuBarController::didCountUpdate(const SavedVersion &version)
 {
+    showCountFailure(QString());
     const QSMTallierStats stats =
         m_watchTextFileViewControllerForPopover->tallierViewController()->tallier().statsRepresentation();
     if (m_contentViewControllerForDetachableWindow)
@@ -411,6 +422,8 @@ QWidget *WatchTextFileMenuBarController::detachableWindowForPopover(QSMPopover *
             m_watchTextFileViewControllerForPopover->tallierViewController()
                 ->tallier()
                 .statsRepresentation());
+        m_contentViewControllerForDetachableWindow->setCountFailure(
+            m_watchTextFileViewControllerForPopover->countFailure());
         QSMExtension::setFrameSize(window, popover->contentSize(), true);
         panelView->resize(popover->contentSize());
         m_detachableWindowForPopover = window;

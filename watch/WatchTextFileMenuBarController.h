@@ -150,6 +150,8 @@ private:
     void countPendingUpdate();
     void didCountUpdate(const SavedVersion &version);
     void recordInHistory(const SavedVersion &version, const QSMTallierStats &stats);
+    // The figures shown are of an earlier save: says why the last one was not counted.
+    void showCountFailure(const QString &message);
     void sayWordCountIfWanted(quint64 wordCount);
     void closeWindows();
     void setWindowTitles(const QString &name);

@@ -103,6 +103,15 @@ void WatchTextFileViewController::loadView()
     m_view = view;
 }
 
+void WatchTextFileViewController::setCountFailure(const QString &message)
+{
+    m_countFailure = message;
+    QWidget *figures = m_tallierViewController->view();
+    figures->setEnabled(message.isEmpty());
+    figures->setToolTip(message);
+    figures->setAccessibleDescription(message);
+}
+
 void WatchTextFileViewController::viewDidLoad()
 {
     if (!m_showsCloseButton)

@@ -52,6 +52,10 @@ public:
     QString title() const { return m_title; }
     // Shows the text in the title label; no title shows as an empty one.
     void setTitle(const QString &title);
+    // The reason the last save could not be counted, or nothing. While there is one, the figures
+    // (those of an earlier save) are greyed out and the reason is their tool tip.
+    QString countFailure() const { return m_countFailure; }
+    void setCountFailure(const QString &message);
     bool showsCloseButton() const { return m_showsCloseButton; }
     void setShowsCloseButton(bool shows);
     bool spinActivityIndicator() const { return m_spinActivityIndicator; }
@@ -77,6 +81,7 @@ private:
     bool m_spinActivityIndicator = false;
     bool m_shouldAutosyncActivityIndicator = false;
     QString m_title;
+    QString m_countFailure;
     QPointer<TallierViewController> m_tallierViewController;
     WatchTextFileViewControllerDelegate *m_delegate = nullptr;
     QSMOwnedView<> m_view{this};

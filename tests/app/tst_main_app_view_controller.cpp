@@ -113,6 +113,7 @@ private Q_SLOTS:
     void exportFollowsTheDocumentTab();
     void documentsHandedOverDuringACountWaitTheirTurn();
     void escapeOnTheProgressSheetStopsTheCount();
+    void failedCountEndsTheSheetAndEmptiesTheWell_data();
     void failedCountEndsTheSheetAndEmptiesTheWell();
     void docxFiguresStayWhenSwitchingTabs();
     void windowKeepsItsSizeAndStaysOnScreen();
@@ -494,19 +495,30 @@ void TestMainAppViewController::escapeOnTheProgressSheetStopsTheCount()
     QCOMPARE(m_controller->tallierViewController()->tallier().numberOfWords, quint64(3));
 }
 
+void TestMainAppViewController::failedCountEndsTheSheetAndEmptiesTheWell_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("alert");
+    QTest::newRow("unreadable") << QStringLiteral("The document cannot be counted.")
+                                << QString::fromLatin1(MainAppViewController::FileTypeNotSupportedMessage);
+    QTest::newRow("still busy") << QString::fromLatin1(QSMTallierServiceConnection::StillBusyMessage)
+                                << QString::fromLatin1(MainAppViewController::CountingServiceBusyMessage);
+}
+
 void TestMainAppViewController::failedCountEndsTheSheetAndEmptiesTheWell()
 {
+    QFETCH(QString, failure);
+    QFETCH(QString, alert);
     QSMAppTestSupport::MessageBoxCatcher alerts;
     TallierViewController *panel = m_controller->tallierViewController();
     // The service gives up on the request the moment it leaves.
     connect(panel, &TallierViewController::isAsyncCountOperationInProgressChanged, this,
-            [panel](bool inProgress) {
+            [panel, failure](bool inProgress) {
                 if (inProgress)
-                    Q_EMIT panel->asyncCountOperationFailed(
-                        QStringLiteral("The document cannot be counted."));
+                    Q_EMIT panel->asyncCountOperationFailed(failure);
             });
     m_controller->openFileURLs({QUrl::fromLocalFile(m_notes)});
-    QTRY_COMPARE(alerts.texts, QStringList{QStringLiteral("File Type Not Supported")});
+    QTRY_COMPARE(alerts.texts, QStringList{alert});
     QTRY_VERIFY(!m_controller->progressWindow()->isVisible());
     QVERIFY(!m_controller->isDocumentLoadInProgress());
     QCOMPARE(m_controller->dragAndDropTextFileView()->titleString(), QString());

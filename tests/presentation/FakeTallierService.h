@@ -62,6 +62,13 @@ public Q_SLOTS:
         keep(QStringLiteral("countWordsForDocX"), data);
     }
 
+    // Answers that the service holds too many bytes of other requests.
+    void busy(qsizetype index)
+    {
+        m_bus.send(requests.at(index).message.createErrorReply(
+            QStringLiteral("Inkhollow.TallierService.Error.Busy"), QStringLiteral("busy")));
+    }
+
 private:
     void keep(const QString &method, const QByteArray &data)
     {

@@ -396,6 +396,70 @@ private Q_SLOTS:
         QCOMPARE(completions, 0);
     }
 
+    void aBusyServiceIsAskedAgainWithTheSameData()
+    {
+        auto panel = makePanel();
+        panel->setBusyRetryPolicy({20, 80, 3});
+        panel->updateInterfaceWithPrepopulatedStats({7, 7, 7, 7, 7, 7, 7, 7});
+        QSignalSpy failed(panel.get(), &TallierViewController::asyncCountOperationFailed);
+        int completions = 0;
+        panel->asyncUpdateStatsWithAttributedString(QSMAttributedString(QStringLiteral("retry me")),
+                                                    [&] { ++completions; });
+        QTRY_COMPARE(m_service->requests.size(), 1);
+        for (qsizetype busyAnswer = 0; busyAnswer < 3; ++busyAnswer) {
+            m_service->busy(busyAnswer);
+            QTRY_COMPARE(m_service->requests.size(), busyAnswer + 2);
+            QCOMPARE(m_service->requests.last().data, m_service->requests.first().data);
+            QCOMPARE(m_service->requests.last().method, m_service->requests.first().method);
+            // While the service is busy the old figures stay, and the request is still in progress.
+            QVERIFY(panel->isAsyncCountOperationInProgress());
+            QCOMPARE(panel->tallier().statsRepresentation(), (QSMTallierStats{7, 7, 7, 7, 7, 7, 7, 7}));
+        }
+        m_service->answer(3, {2, 7, 8, 0, 1, 0, 1, 0});
+        QTRY_COMPARE(completions, 1);
+        QCOMPARE(panel->tallier().statsRepresentation(), (QSMTallierStats{2, 7, 8, 0, 1, 0, 1, 0}));
+        QCOMPARE(failed.count(), 0);
+    }
+
+    void aServiceThatStaysBusyFailsWithAClearMessage()
+    {
+        auto panel = makePanel();
+        panel->setBusyRetryPolicy({10, 40, 2});
+        panel->updateInterfaceWithPrepopulatedStats({7, 7, 7, 7, 7, 7, 7, 7});
+        QSignalSpy failed(panel.get(), &TallierViewController::asyncCountOperationFailed);
+        int completions = 0;
+        panel->asyncUpdateStatsWithAttributedString(QSMAttributedString(QStringLiteral("busy")),
+                                                    [&] { ++completions; });
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("could not count the document")));
+        for (qsizetype answer = 0; answer < 3; ++answer) {
+            QTRY_COMPARE(m_service->requests.size(), answer + 1);
+            m_service->busy(answer);
+        }
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(),
+                 QString::fromLatin1(QSMTallierServiceConnection::StillBusyMessage));
+        QVERIFY(!panel->isAsyncCountOperationInProgress());
+        QCOMPARE(completions, 0);
+        QCOMPARE(panel->tallier().statsRepresentation(), (QSMTallierStats{7, 7, 7, 7, 7, 7, 7, 7}));
+        QTest::qWait(100);
+        QCOMPARE(m_service->requests.size(), 3);
+
+        // A request stopped while it waits to ask again is not sent again.
+        panel->setBusyRetryPolicy({50, 50, 5});
+        panel->stopAsyncOperation();
+        panel->asyncUpdateStatsWithAttributedString(QSMAttributedString(QStringLiteral("stopped")),
+                                                    [&] { ++completions; });
+        QTRY_COMPARE(m_service->requests.size(), 4);
+        m_service->busy(3);
+        QTest::qWait(10);
+        panel->stopAsyncOperation();
+        QTest::qWait(200);
+        QCOMPARE(m_service->requests.size(), 4);
+        QCOMPARE(completions, 0);
+        QCOMPARE(failed.count(), 1);
+    }
+
     void aServiceThatCannotBeStartedFails()
     {
         // Nothing provides this name, and no service program lies next to the test.

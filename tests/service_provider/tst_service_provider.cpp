@@ -310,6 +310,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!controller.activityIndicator()->isVisible());
         QCOMPARE(controller.titleLabel()->text(), QStringLiteral("Quillsum could not count the text."));
         QVERIFY(controller.titleLabel()->toolTip().contains(QLatin1String("broken")));
+
+        // A service that stayed busy says so.
+        const QString busy = QString::fromLatin1(QSMTallierServiceConnection::StillBusyMessage);
+        Q_EMIT controller.tallierViewController()->asyncCountOperationFailed(busy);
+        QCOMPARE(controller.titleLabel()->text(), busy);
     }
 
     void windowSizeFollowsTheWidestShownLabel_data()

@@ -262,6 +262,37 @@ private Q_SLOTS:
         controller.watchTextFileViewControllerRequestedStop(panel);
     }
 
+    void aSaveThatCannotBeCountedGreysTheEarlierFigures()
+    {
+        const QString path = makeFile(QStringLiteral("busy.txt"), words(5));
+        WatchTextFileMenuBarController controller;
+        controller.watchWithTextFileURL(QUrl::fromLocalFile(path));
+        WatchTextFileViewController *panel = controller.watchTextFileViewControllerForPopover();
+        QTRY_VERIFY(controller.popover()->isShown());
+        QTRY_COMPARE_WITH_TIMEOUT(shownWords(panel), quint64(5), 10000);
+        QVERIFY(panel->tallierViewController()->view()->isEnabled());
+
+        const QString busy = QString::fromLatin1(QSMTallierServiceConnection::StillBusyMessage);
+        Q_EMIT panel->tallierViewController()->asyncCountOperationFailed(busy);
+        QCOMPARE(panel->countFailure(), busy);
+        QVERIFY(!panel->tallierViewController()->view()->isEnabled());
+        QCOMPARE(panel->tallierViewController()->view()->toolTip(), busy);
+
+        // A window torn off meanwhile says the same; the next counted save clears both.
+        controller.popover()->detach();
+        WatchTextFileViewController *torn = controller.contentViewControllerForDetachableWindow();
+        QVERIFY(torn);
+        QCOMPARE(torn->countFailure(), busy);
+        QVERIFY(!torn->tallierViewController()->view()->isEnabled());
+        QVERIFY(save(SaveStrategy::Backup, path, words(6)));
+        QTRY_COMPARE_WITH_TIMEOUT(shownWords(torn), quint64(6), 10000);
+        QVERIFY(panel->countFailure().isEmpty());
+        QVERIFY(torn->countFailure().isEmpty());
+        QVERIFY(torn->tallierViewController()->view()->isEnabled());
+        QVERIFY(panel->tallierViewController()->view()->toolTip().isEmpty());
+        controller.watchTextFileViewControllerRequestedStop(panel);
+    }
+
     void lostFileThenClose()
     {
         const QString path = makeFile(QStringLiteral("lost.txt"), words(4));
