@@ -93,7 +93,11 @@ std::optional<QSMLoadedDocument> QSMDocumentLoadingRules::load(const QUrl &url, 
             qCDebug(qsmDocumentLoadingLog, "pdf.");
         document.attributedString = QSMExtension::attributedStringFromPDFFileURL(url);
         if (!document.attributedString) {
-            if (error)
+            if (error && !QSMExtension::isPDFSupportAvailable())
+                *error = caller == QSMDocumentCaller::CountCommand
+                             ? QStringLiteral("PDF support is missing, PDF documents cannot be read")
+                             : QStringLiteral("PDF support is missing, PDF documents cannot be read.");
+            else if (error)
                 *error = caller == QSMDocumentCaller::CountCommand
                              ? QStringLiteral("the PDF document cannot be opened or has no pages")
                              : QStringLiteral("The PDF document has no text that can be read.");

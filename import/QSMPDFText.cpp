@@ -80,4 +80,9 @@ std::optional<QSMAttributedString> attributedStringFromPDFFileURL(const QUrl &fi
     return result;
 }
 
+bool isPDFSupportAvailable()
+{
+    return pageReader() != nullptr;
+}
+
 } // namespace QSMExtension

@@ -13,4 +13,8 @@ namespace QSMExtension {
 // logged as an error.
 std::optional<QSMAttributedString> attributedStringFromPDFFileURL(const QUrl &fileUrl);
 
+// Whether the PDF module can be loaded (it is loaded here on first use), so that a caller can tell
+// a missing module from a document that cannot be read.
+bool isPDFSupportAvailable();
+
 } // namespace QSMExtension
