@@ -235,7 +235,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QPoint>("pointer");
         QTest::addColumn<QPoint>("position");
-        const QRect screen(0, 0, 1000, 800);
         QTest::newRow("room below and right") << QPoint(100, 100) << QPoint(108, 108);
         QTest::newRow("right edge") << QPoint(950, 100) << QPoint(700, 108);
         QTest::newRow("bottom edge") << QPoint(100, 700) << QPoint(108, 542);
