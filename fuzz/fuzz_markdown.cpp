@@ -7,7 +7,8 @@
 #include <cstdlib>
 
 // Any text read as Markdown gives a text within the bounds of its formats, without the object
-// characters of pictures, and front matter removal only ever takes a prefix.
+// characters of pictures (an object character written in the text itself is text and stays), and
+// front matter removal only ever takes a prefix.
 namespace {
 
 void check(bool condition, const char *what)
@@ -33,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringView body = QSMMarkdownReader::withoutFrontMatter(markdown);
     check(markdown.endsWith(body), "front matter removal changed the text");
     const QSMAttributedString text = QSMMarkdownReader::attributedStringFromMarkdown(markdown);
-    check(!text.string().contains(QChar::ObjectReplacementCharacter), "a picture left its object character");
+    check(text.string().count(QChar::ObjectReplacementCharacter) <=
+              markdown.count(QChar::ObjectReplacementCharacter),
+          "a picture left its object character");
     for (const auto &range : text.characterFormats())
         check(range.start >= 0 && range.length > 0 && range.start + range.length <= text.length(),
               "character format outside the text");
