@@ -49,9 +49,9 @@ double measuringTextWidth(const PageGeometry &page)
 
 namespace QSMExtension {
 
-qint64 numberOfLines(const QSMAttributedString &string, QSMCountingCache *cache)
+qint64 numberOfLines(const QSMAttributedString &string)
 {
-    return QSMLineMeasurer::countLines(string, lineMeasuringTextWidth(), cache);
+    return QSMLineMeasurer::countLines(string, lineMeasuringTextWidth());
 }
 
 double lineMeasuringTextWidth()

@@ -80,19 +80,11 @@ QSMTallierStats statsFrom(const QSMTextCounts &counts, qsizetype length, qint64 
 
 namespace QSMFigureCounting {
 
-QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, QSMCountingCache *cache,
-                                        std::stop_token stop)
+QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, std::stop_token stop)
 {
     const QString &text = string.string();
     const QSMTextCounter counter(QSMCountingOptions::current());
     const double textWidth = QSMExtension::lineMeasuringTextWidth();
-
-    if (cache) {
-        const qint64 lines = QSMLineMeasurer::countLines(string, textWidth, cache);
-        const QSMTextCounts counts = counter.countAll(text, cache);
-        cache->endCount();
-        return statsFrom(counts, text.size(), lines);
-    }
 
     const QList<Piece> pieces = piecesOfWholeParagraphs(text);
     if (pieces.size() == 1)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "QSMAttributedString.h"
-#include "QSMCountingCache.h"
 #include "QSMTallierStats.h"
 
 #include <stop_token>
@@ -15,12 +14,8 @@ namespace QSMFigureCounting {
 // paragraphs (paragraphs are counted and laid out each on its own, so the pieces' figures add up
 // to the text's). Runs on any thread.
 //
-// With a cache (a text counted again and again while it is typed), the count runs on the calling
-// thread and redoes only the paragraphs that the previous counts did not see.
-//
 // Once stop is requested, pieces not yet measured count no lines and the result is to be
 // discarded.
-QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, QSMCountingCache *cache = nullptr,
-                                        std::stop_token stop = {});
+QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, std::stop_token stop = {});
 
 } // namespace QSMFigureCounting

@@ -144,7 +144,16 @@ PieceLines layOutPiece(QStringView paragraph, qsizetype start, qsizetype end,
     return piece;
 }
 
-qint64 layOutLines(QStringView text, const QSMCountingCache::ParagraphLayout &paragraph)
+// A paragraph's character formats (relative to the paragraph), its block format and the width its
+// lines are laid out at.
+struct ParagraphLayout
+{
+    QList<QTextLayout::FormatRange> formats;
+    QTextBlockFormat blockFormat;
+    double textWidth = 0.0;
+};
+
+qint64 layOutLines(QStringView text, const ParagraphLayout &paragraph)
 {
     const QTextBlockFormat &block = paragraph.blockFormat;
     QTextOption option = optionFor(block);
@@ -180,7 +189,7 @@ qint64 layOutLines(QStringView text, const QSMCountingCache::ParagraphLayout &pa
 }
 
 qint64 countParagraphLines(QStringView paragraph, qsizetype offset, const QSMAttributedString &string,
-                           qsizetype &formatIndex, double textWidth, QSMCountingCache *cache)
+                           qsizetype &formatIndex, double textWidth)
 {
     if (paragraph.isEmpty())
         return 1;
@@ -196,15 +205,7 @@ qint64 countParagraphLines(QStringView paragraph, qsizetype offset, const QSMAtt
         ranges.append({static_cast<int>(from - offset), static_cast<int>(to - from), formats[i].format});
     }
 
-    QSMCountingCache::ParagraphLayout layout{ranges, string.paragraphFormatAt(offset), textWidth, 0};
-    if (!cache)
-        return layOutLines(paragraph, layout);
-    const QString text = paragraph.toString();
-    if (const auto lines = cache->paragraphLines(text, layout))
-        return *lines;
-    layout.lines = layOutLines(text, layout);
-    cache->insertParagraphLines(text, layout);
-    return layout.lines;
+    return layOutLines(paragraph, {ranges, string.paragraphFormatAt(offset), textWidth});
 }
 
 } // namespace
@@ -229,8 +230,7 @@ QPaintDevice *QSMLineMeasurer::layoutDevice()
 
 namespace {
 
-qint64 countLinesOfRange(const QSMAttributedString &string, double textWidth, qsizetype begin, qsizetype end,
-                         QSMCountingCache *cache)
+qint64 countLinesOfRange(const QSMAttributedString &string, double textWidth, qsizetype begin, qsizetype end)
 {
     const QStringView text = QStringView(string.string()).sliced(begin, end - begin);
     const auto &formats = string.characterFormats();
@@ -243,8 +243,8 @@ qint64 countLinesOfRange(const QSMAttributedString &string, double textWidth, qs
     qint64 lines = 0;
     qint64 lastParagraphLines = 0;
     QSMParagraphs::forEach(text, [&](qsizetype from, qsizetype to) {
-        lastParagraphLines = countParagraphLines(text.sliced(from, to - from), begin + from, string,
-                                                 formatIndex, textWidth, cache);
+        lastParagraphLines =
+            countParagraphLines(text.sliced(from, to - from), begin + from, string, formatIndex, textWidth);
         lines += lastParagraphLines;
     });
     // A text that ends in a line separator (U+2028, NEL) leaves an empty line after it, which the
@@ -257,14 +257,13 @@ qint64 countLinesOfRange(const QSMAttributedString &string, double textWidth, qs
 
 } // namespace
 
-qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double textWidth,
-                                   QSMCountingCache *cache)
+qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double textWidth)
 {
-    return countLinesOfRange(string, textWidth, 0, string.length(), cache);
+    return countLinesOfRange(string, textWidth, 0, string.length());
 }
 
 qint64 QSMLineMeasurer::countLines(const QSMAttributedString &string, double textWidth, qsizetype begin,
                                    qsizetype end)
 {
-    return countLinesOfRange(string, textWidth, begin, end, nullptr);
+    return countLinesOfRange(string, textWidth, begin, end);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "QSMAttributedString.h"
-#include "QSMCountingCache.h"
 
 #include <QFont>
 
@@ -19,10 +18,7 @@ public:
 
     // Every wrapped line counts, an empty paragraph is one line, and the empty line after a final
     // paragraph terminator does not count.
-    // With a cache, paragraphs laid out before with the same formats at the same width are not laid
-    // out again.
-    static qint64 countLines(const QSMAttributedString &string, double textWidth,
-                             QSMCountingCache *cache = nullptr);
+    static qint64 countLines(const QSMAttributedString &string, double textWidth);
     // The lines of the paragraphs in [begin, end): begin is the start of a paragraph and end the
     // end of the text or the position after a paragraph terminator.
     static qint64 countLines(const QSMAttributedString &string, double textWidth, qsizetype begin,

@@ -143,9 +143,9 @@ qsizetype QSMTextCounter::countWords(QStringView text, std::vector<Word> *words,
     return count;
 }
 
-QSMCountingCache::ParagraphFigures QSMTextCounter::paragraphFigures(QStringView paragraph) const
+QSMTextCounter::ParagraphFigures QSMTextCounter::paragraphFigures(QStringView paragraph) const
 {
-    QSMCountingCache::ParagraphFigures figures;
+    ParagraphFigures figures;
     figures.blank = numberOfCharactersNotIncludingWhiteSpace(paragraph) == 0;
     if (figures.blank)
         return figures;
@@ -184,23 +184,19 @@ QSMCountingCache::ParagraphFigures QSMTextCounter::paragraphFigures(QStringView 
     return figures;
 }
 
-QSMTextCounts QSMTextCounter::countAll(QStringView text, QSMCountingCache *cache) const
+QSMTextCounts QSMTextCounter::countAll(QStringView text) const
 {
     QSMTextCounts counts;
     if (text.isEmpty())
         return counts;
     counts.charactersNotIncludingWhiteSpace = numberOfCharactersNotIncludingWhiteSpace(text);
     counts.hardLineBreaks = numberOfHardLineBreaks(text);
-    if (cache)
-        cache->setOptionsKey(optionsKey());
 
     // Paragraph terminators break words and sentences whatever surrounds them, so the text's
     // words and sentences are the sums of its paragraphs'.
     QSMParagraphs::forEach(text, [&](qsizetype begin, qsizetype end) {
         const QStringView paragraph = text.sliced(begin, end - begin);
-        const QSMCountingCache::ParagraphFigures figures =
-            cache ? cache->paragraphFigures(paragraph, [&] { return paragraphFigures(paragraph); })
-                  : paragraphFigures(paragraph);
+        const ParagraphFigures figures = paragraphFigures(paragraph);
         counts.words += figures.words;
         counts.sentences += figures.countedSentences;
         if (figures.blank || figures.countedSentences < m_options.minNumberOfSentencesForParagraph)
@@ -210,14 +206,6 @@ QSMTextCounts QSMTextCounter::countAll(QStringView text, QSMCountingCache *cache
             ++counts.indentedParagraphs;
     });
     return counts;
-}
-
-QString QSMTextCounter::optionsKey() const
-{
-    return QStringLiteral("%1|%2|%3")
-        .arg(m_options.enforceTrailingPeriod)
-        .arg(m_options.minNumberOfSentencesForParagraph)
-        .arg(m_options.localeIdentifier);
 }
 
 qint64 QSMTextCounter::numberOfWords(QStringView text) const

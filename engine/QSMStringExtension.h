@@ -1,7 +1,5 @@
 #pragma once
 
-#include "QSMCountingCache.h"
-
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -36,9 +34,8 @@ class QSMTextCounter
 public:
     explicit QSMTextCounter(QSMCountingOptions options);
 
-    // All six figures in one word pass and one sentence pass. With a cache, paragraphs counted
-    // before under the same options are not counted again.
-    QSMTextCounts countAll(QStringView text, QSMCountingCache *cache = nullptr) const;
+    // All six figures in one word pass and one sentence pass.
+    QSMTextCounts countAll(QStringView text) const;
 
     qint64 numberOfWords(QStringView text) const;
     qint64 numberOfSentences(QStringView text) const;
@@ -55,6 +52,12 @@ public:
     static bool isWhitespace(char16_t unit);
 
 private:
+    struct ParagraphFigures
+    {
+        qint64 words = 0;
+        qint64 countedSentences = 0;
+        bool blank = true;
+    };
     struct Word
     {
         qsizetype start;
@@ -63,8 +66,7 @@ private:
     // The counted words, and every boundary of the word segmentation (counted words or not).
     qsizetype countWords(QStringView text, std::vector<Word> *words,
                          std::vector<qsizetype> *boundaries = nullptr) const;
-    QSMCountingCache::ParagraphFigures paragraphFigures(QStringView paragraph) const;
-    QString optionsKey() const;
+    ParagraphFigures paragraphFigures(QStringView paragraph) const;
 
     QSMCountingOptions m_options;
     bool m_filterSingleUnitWords;

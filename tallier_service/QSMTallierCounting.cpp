@@ -48,7 +48,7 @@ Result countRTFData(const QByteArray &data, std::stop_token stop)
         return unreadable(QStringLiteral("The RTF document cannot be read: %1").arg(error));
     if (stop.stop_requested())
         return cancelled();
-    const QSMTallierStats stats = QSMFigureCounting::statsOfAttributedString(*string, nullptr, stop);
+    const QSMTallierStats stats = QSMFigureCounting::statsOfAttributedString(*string, stop);
     if (stop.stop_requested())
         return cancelled();
     return stats;

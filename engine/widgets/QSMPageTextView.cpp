@@ -26,11 +26,6 @@ void QSMPageTextView::setTextWidth(double width)
         update();
 }
 
-qint64 QSMPageTextView::numberOfLines(QSMCountingCache *cache) const
-{
-    return QSMLineMeasurer::countLines(m_string, m_textWidth, cache);
-}
-
 void QSMPageTextView::paintEvent(QPaintEvent *)
 {
     // Only a shown page preview paints; the measuring surface is never on screen.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "QSMAttributedString.h"
-#include "QSMCountingCache.h"
 
 #include <QWidget>
 
@@ -19,9 +18,6 @@ public:
 
     double textWidth() const { return m_textWidth; }
     void setTextWidth(double width);
-
-    // Lines of the text at the current text width.
-    qint64 numberOfLines(QSMCountingCache *cache = nullptr) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -189,7 +189,6 @@ private Q_SLOTS:
                                     u"(x)"_qs,        u"\u00A0"_qs};
         QRandomGenerator random(20261216);
         const QSMTextCounter counter(QSMCountingOptions{trailingPeriod, minSentences, locale});
-        QSMCountingCache cache;
         for (int round = 0; round < 300; ++round) {
             QString text;
             const int n = random.bounded(1, 60);
@@ -197,10 +196,7 @@ private Q_SLOTS:
                 text += pieces[random.bounded(pieces.size())];
             const QSMTextCounts all = counter.countAll(text);
             const QSMTextCounts literal = literalRules(text, locale, trailingPeriod, minSentences);
-            // Counting with a cache that holds the paragraphs of earlier rounds changes nothing.
-            const QSMTextCounts cached = counter.countAll(text, &cache);
-            cache.endCount();
-            if (!(all == literal) || !(cached == all))
+            if (!(all == literal))
                 QFAIL(qPrintable(u"Figures differ for: "_qs +
                                  QString::fromLatin1(text.toUtf8().toPercentEncoding())));
         }
