@@ -5,6 +5,7 @@
 #include <KPTitleBarKit/KPTitleBarKit.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -30,7 +31,19 @@ QSMFramelessWindowFrame::QSMFramelessWindowFrame(QMainWindow *window)
     KPTitleBarKit::awakeFromNib(bar);
     bar->setBackgroundColor(Qt::transparent);
     m_titleBar = bar;
-    m_menuBar->setCornerWidget(bar, Qt::TopLeftCorner);
+
+    // The menu bar keeps the bar's room at its start, but the bar itself is the window's child:
+    // a menu bar shows assistive technology only its menus, so buttons inside it could not be
+    // reached by a screen reader.
+    auto *room = new QWidget;
+    auto *roomLayout = new QHBoxLayout(room);
+    roomLayout->setContentsMargins(0, 0, 0, 0);
+    roomLayout->addSpacerItem(new QSpacerItem(bar->sizeHint().width(), bar->sizeHint().height(),
+                                              QSizePolicy::Fixed, QSizePolicy::Fixed));
+    m_titleBarRoom = room;
+    m_menuBar->setCornerWidget(room, Qt::TopLeftCorner);
+    bar->setParent(window);
+    room->installEventFilter(this);
     m_menuBar->installEventFilter(this);
     qApp->installEventFilter(this);
 }
@@ -59,6 +72,10 @@ Qt::Edges QSMFramelessWindowFrame::resizeEdges(QPoint position, QSize size)
 
 bool QSMFramelessWindowFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_titleBarRoom) {
+        placeTitleBar();
+        return QObject::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -78,6 +95,17 @@ bool QSMFramelessWindowFrame::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void QSMFramelessWindowFrame::placeTitleBar()
+{
+    if (!m_titleBar || !m_titleBarRoom || !m_window)
+        return;
+    const bool shown = m_titleBarRoom->isVisible();
+    if (shown)
+        m_titleBar->setGeometry(QRect(m_titleBarRoom->mapTo(m_window, QPoint()), m_titleBarRoom->size()));
+    m_titleBar->setVisible(shown);
+    m_titleBar->raise();
 }
 
 void QSMFramelessWindowFrame::showEdgeCursor(Qt::Edges edges)

@@ -12,7 +12,8 @@ class QMenuBar;
 class QMouseEvent;
 
 // Gives a main window the title-bar kit's bar in place of the system's title bar: the window loses
-// its frame, the bar with its close, minimize and zoom buttons sits at the start of the menu bar,
+// its frame, the bar with its close, minimize and zoom buttons sits at the start of the menu bar
+// (a child of the window placed over room the menu bar keeps for it),
 // the menu bar's empty space moves and zooms the window like the bar does, and the window can still
 // be resized from its edges. Install it once the window's menu bar is built.
 class QSMFramelessWindowFrame : public QObject
@@ -37,10 +38,12 @@ private:
     bool handleEdgeEvent(QMouseEvent *event);
     bool forwardMenuBarEvent(QMouseEvent *event);
     void showEdgeCursor(Qt::Edges edges);
+    void placeTitleBar();
 
     QPointer<QMainWindow> m_window;
     QPointer<QMenuBar> m_menuBar;
     QPointer<KPTitleBar> m_titleBar;
+    QPointer<QWidget> m_titleBarRoom;
     bool m_forwardingToTitleBar = false;
     // Resizing by hand where the window manager cannot.
     Qt::Edges m_resizeEdges;

@@ -248,7 +248,7 @@ void TestAppDelegate::closeButtonEndsTheMultipleDocumentSheet()
     delegate.openFiles({three});
 
     // The title bar's close button is clicked as the user clicks it, through the window system.
-    auto *close = delegate.window()->menuBar()->findChild<QAbstractButton *>(QStringLiteral("closeButton"));
+    auto *close = delegate.window()->findChild<QAbstractButton *>(QStringLiteral("closeButton"));
     QVERIFY(close);
     QTest::mouseClick(delegate.window()->windowHandle(), Qt::LeftButton, {},
                       close->mapTo(delegate.window(), close->rect().center()));

@@ -2,6 +2,9 @@
 
 #include <KPTitleBarKit/KPTitleBarKit.h>
 
+#include <functional>
+
+#include <QAccessible>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
@@ -45,7 +48,6 @@ void FramelessWindowTest::windowGetsTheKitsBarAndButtons()
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
     KPTitleBar *bar = frame->titleBar();
     QVERIFY(bar);
-    QCOMPARE(window.menuBar()->cornerWidget(Qt::TopLeftCorner), bar);
     QVERIFY(bar->alreadyAwokenFromNib());
     QVERIFY(bar->allowsDoubleClickToZoom());
     QCOMPARE(bar->closeButton()->accessibleName(), QStringLiteral("Close"));
@@ -55,6 +57,29 @@ void FramelessWindowTest::windowGetsTheKitsBarAndButtons()
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The bar sits at the start of the menu bar, left of its first menu.
+    const QRect barArea(bar->mapTo(&window, QPoint()), bar->size());
+    const QRect menuBarArea(window.menuBar()->mapTo(&window, QPoint()), window.menuBar()->size());
+    QVERIFY(bar->isVisible());
+    QCOMPARE(barArea.topLeft(), menuBarArea.topLeft());
+    QVERIFY(
+        barArea.right() <
+        window.menuBar()
+            ->mapTo(&window, window.menuBar()->actionGeometry(window.menuBar()->actions().first()).topLeft())
+            .x());
+    // A screen reader walking down from the window reaches the three buttons.
+    QStringList buttons;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (node->role() == QAccessible::Button && !node->state().invisible)
+            buttons << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface *child = node->child(i))
+                walk(child);
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    QVERIFY2(buttons.contains(QStringLiteral("Close")) && buttons.contains(QStringLiteral("Minimize")) &&
+                 buttons.contains(QStringLiteral("Zoom")),
+             qPrintable(buttons.join(u", ")));
     QTest::mouseClick(bar->maxButton(), Qt::LeftButton);
     QVERIFY(window.isMaximized());
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
