@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 QSMSegmentedControl::QSMSegmentedControl(QWidget *parent) : QWidget(parent), m_group(new QButtonGroup(this))
@@ -11,7 +12,12 @@ QSMSegmentedControl::QSMSegmentedControl(QWidget *parent) : QWidget(parent), m_g
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    connect(m_group, &QButtonGroup::idClicked, this, &QSMSegmentedControl::activated);
+    // A segment is chosen when it becomes the checked one, by a click, the keyboard or assistive
+    // technology's toggle action (which toggles without clicking); choosing it from code is not.
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int segment, bool checked) {
+        if (checked && !m_selectingFromCode)
+            emit activated(segment);
+    });
 }
 
 void QSMSegmentedControl::setSegments(const QStringList &labels)
@@ -51,6 +57,8 @@ int QSMSegmentedControl::selectedSegment() const
 
 void QSMSegmentedControl::setSelectedSegment(int segment)
 {
-    if (QAbstractButton *button = m_group->button(segment))
+    if (QAbstractButton *button = m_group->button(segment)) {
+        const QScopedValueRollback selecting(m_selectingFromCode, true);
         button->setChecked(true);
+    }
 }

@@ -25,4 +25,5 @@ Q_SIGNALS:
 
 private:
     QButtonGroup *m_group;
+    bool m_selectingFromCode = false;
 };

@@ -14,6 +14,7 @@
 #include "QSMView.h"
 #include "TallierViewController.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QLabel>
 #include <QMimeData>
@@ -265,6 +266,20 @@ void TestMainAppViewController::touchBarMirrorsTheTabs()
     QCOMPARE(control->selectedSegment(), int(MainAppViewController::DocumentTab));
     control->setSelectedSegment(MainAppViewController::TypedTextTab);
     m_controller->tabViewTouchBarItemSegmentedControlAction();
+    QCOMPARE(m_controller->tabView()->currentIndex(), int(MainAppViewController::TypedTextTab));
+
+    // A screen reader toggles a segment (it does not click it); the tab follows all the same.
+    const auto segments = control->findChildren<QAbstractButton *>();
+    QCOMPARE(segments.size(), m_controller->tabView()->count());
+    for (const int tab : {int(MainAppViewController::WatchTab), int(MainAppViewController::DocumentTab)}) {
+        QAccessibleActionInterface *actions =
+            QAccessible::queryAccessibleInterface(segments.at(tab))->actionInterface();
+        QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(m_controller->tabView()->currentIndex(), tab);
+        QCOMPARE(control->selectedSegment(), tab);
+    }
+    QTest::mouseClick(segments.at(MainAppViewController::TypedTextTab), Qt::LeftButton);
     QCOMPARE(m_controller->tabView()->currentIndex(), int(MainAppViewController::TypedTextTab));
 }
 
