@@ -232,6 +232,25 @@ QSMDisplayStatsOfDocumentTableViewCellController::attributedStringRepresentation
     return m_tallierViewController->attributedStringRepresentationWithTitle(m_title);
 }
 
+QString QSMDisplayStatsOfDocumentTableViewCellController::accessibleText() const
+{
+    QStringList parts;
+    if (!m_title.isEmpty())
+        parts << m_title;
+    if (m_failedToCount) {
+        parts << tr(FailedToCountMessage);
+    } else if (!m_tallierViewController || m_tallierViewController->view()->isHidden()) {
+        parts << tr("counting");
+    } else {
+        for (const QLabel *label : m_tallierViewController->visibleTextfieldsForLayout()) {
+            const QString figure = label->text().remove(QChar(0x2022)).trimmed();
+            if (!figure.isEmpty())
+                parts << figure;
+        }
+    }
+    return parts.join(QLatin1String(", "));
+}
+
 void QSMDisplayStatsOfDocumentTableViewCellController::frameDidChange()
 {
     if (!m_view || !m_tallierViewController)

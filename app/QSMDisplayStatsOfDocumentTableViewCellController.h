@@ -72,6 +72,10 @@ public:
         m_delegate = delegate;
     }
 
+    // The row as a screen reader says it: the title, then the figures it shows (without their
+    // bullets), the failure message, or that it is still counting.
+    QString accessibleText() const;
+
     QLabel *titleLabel() const { return m_titleLabel; }
     TallierViewController *tallierViewController() const { return m_tallierViewController; }
     QProgressBar *activityIndicator() const { return m_activityIndicator; }

@@ -151,7 +151,20 @@ void QSMDisplayStatsOfMultipleDocumentsWindowController::windowDidLoad()
         m_tableView->insertRow(row);
         m_tableView->setCellWidget(row, 0, tableViewViewForRow(row));
         m_tableView->setRowHeight(row, tableViewHeightOfRow(row));
+        setAccessibleTextOfRow(row, *m_cellViewControllers.back());
     }
+}
+
+void QSMDisplayStatsOfMultipleDocumentsWindowController::setAccessibleTextOfRow(
+    int row, const QSMDisplayStatsOfDocumentTableViewCellController &cell)
+{
+    QTableWidgetItem *item = m_tableView->item(row, 0);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+        m_tableView->setItem(row, 0, item);
+    }
+    item->setData(Qt::AccessibleTextRole, cell.accessibleText());
 }
 
 bool QSMDisplayStatsOfMultipleDocumentsWindowController::eventFilter(QObject *watched, QEvent *event)
@@ -230,6 +243,7 @@ void QSMDisplayStatsOfMultipleDocumentsWindowController::fitRowOf(
         if (m_cellViewControllers.at(size_t(row)).get() == controller) {
             controller->sizeToFit();
             m_tableView->setRowHeight(row, tableViewHeightOfRow(row));
+            setAccessibleTextOfRow(row, *controller);
         }
     }
 }
@@ -278,6 +292,7 @@ void QSMDisplayStatsOfMultipleDocumentsWindowController::doAddGrandTotalCell()
     m_tableView->insertRow(row);
     m_tableView->setCellWidget(row, 0, m_grandTotalCell->view());
     m_tableView->setRowHeight(row, tableViewHeightOfRow(row));
+    setAccessibleTextOfRow(row, *m_grandTotalCell);
     m_saveButton->setEnabled(true);
 }
 

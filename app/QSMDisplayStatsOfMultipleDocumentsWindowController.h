@@ -116,6 +116,8 @@ private:
     void doAddGrandTotalCell();
     void addGrandTotalCellWhenEveryRowHasEnded();
     void fitRowOf(QSMDisplayStatsOfDocumentTableViewCellController *controller);
+    // The row's cell widget is invisible to assistive technology: its item carries what it shows.
+    void setAccessibleTextOfRow(int row, const QSMDisplayStatsOfDocumentTableViewCellController &cell);
     QSMDisplayStatsOfDocumentTableViewCellController *cellControllerForRow(int row) const;
 
     QSMDisplayStatsOfMultipleDocumentsWindowControllerDelegate *m_delegate = nullptr;

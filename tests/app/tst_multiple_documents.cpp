@@ -7,6 +7,7 @@
 #include "QSMUserDefaultsController.h"
 #include "TallierViewController.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -227,6 +228,19 @@ void TestMultipleDocuments::unreadableDocumentIsMarkedAndLeftOutOfTheTotal()
     const qsizetype name = plain.indexOf(QStringLiteral("broken.pdf"));
     QVERIFY(name >= 0);
     QCOMPARE(plain.indexOf(message), name + QStringLiteral("broken.pdf").size() + 1);
+
+    // A screen reader reads the rows through the table's cells (the rows' widgets are not in the
+    // accessible tree): each cell says its title and what the row shows.
+    QAccessibleTableInterface *table =
+        QAccessible::queryAccessibleInterface(sheet->tableView())->tableInterface();
+    QVERIFY(table);
+    const auto cellText = [table](int row) { return table->cellAt(row, 0)->text(QAccessible::Name); };
+    QCOMPARE(cellText(0).section(QStringLiteral(", "), 0, 1),
+             urls.at(0).fileName() + QStringLiteral(", Words: 3"));
+    QCOMPARE(cellText(1), QStringLiteral("broken.pdf, ") + message);
+    QVERIFY2(cellText(3).startsWith(QStringLiteral("Total of all documents, Words: 7, Characters: ")),
+             qPrintable(cellText(3)));
+    QVERIFY(!cellText(3).contains(QChar(0x2022)));
 }
 
 void TestMultipleDocuments::backReportsTheEnd()
