@@ -236,6 +236,11 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
         else if (m_window->isMinimized())
             windowDidMiniaturize();
     }
+    // However the window comes back (the end of a watch, the window manager), the menu item that
+    // brings it back goes.
+    if ((type == QEvent::Show || type == QEvent::WindowStateChange) && watched == m_window &&
+        m_window->isVisible() && !m_window->isMinimized())
+        m_showQuillsumWindowMenuItem->setVisible(false);
     return QObject::eventFilter(watched, event);
 }
 

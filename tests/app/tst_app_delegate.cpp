@@ -7,6 +7,7 @@
 #include "QSMProgressSheet.h"
 #include "QSMTestSupport.h"
 #include "QSMUserDefaultsController.h"
+#include "WatchTextFileMenuBarController.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -86,6 +87,19 @@ void TestAppDelegate::closedWindowComesBackThroughTheMenuItem()
     QVERIFY(!delegate.window()->isVisible());
     QVERIFY(delegate.showQuillsumWindowMenuItem()->isVisible());
     delegate.showQuillsumWindowMenuItem()->trigger();
+    QVERIFY(delegate.window()->isVisible());
+    QVERIFY(!delegate.showQuillsumWindowMenuItem()->isVisible());
+
+    // A watch closes the window; when it ends the window is back and so the item goes.
+    QTemporaryDir dir;
+    const QString file =
+        QSMAppTestSupport::writeFile(QDir(dir.path()), QStringLiteral("draft.txt"), "one two\n");
+    delegate.mainAppViewController()->watchTextFileURL(QUrl::fromLocalFile(file));
+    QVERIFY(!delegate.window()->isVisible());
+    QVERIFY(delegate.showQuillsumWindowMenuItem()->isVisible());
+    auto *watch = delegate.mainAppViewController()->findChild<WatchTextFileMenuBarController *>();
+    QVERIFY(watch);
+    delegate.mainAppViewController()->watchTextFileMenuBarControllerDidFinish(watch);
     QVERIFY(delegate.window()->isVisible());
     QVERIFY(!delegate.showQuillsumWindowMenuItem()->isVisible());
 }
