@@ -114,6 +114,8 @@ void AppDelegate::buildMenus()
     QAction *settings =
         edit->addAction(tr("&Settings…"), controller, &MainAppViewController::settingsButtonAction);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    // Like the strip's Settings button, off while another sheet is up.
+    connect(controller, &MainAppViewController::contentEnabledChanged, settings, &QAction::setEnabled);
     settings->setMenuRole(QAction::PreferencesRole);
 
     QMenu *windowMenu = bar->addMenu(tr("&Window"));

@@ -565,6 +565,7 @@ void MainAppViewController::setContentEnabled(bool enabled)
     m_tabView->setEnabled(enabled);
     m_navBar->setEnabled(enabled);
     updateCanExport();
+    Q_EMIT contentEnabledChanged(enabled);
 }
 
 bool MainAppViewController::canExport() const

@@ -156,6 +156,8 @@ public:
 Q_SIGNALS:
     // Export became possible or impossible (see canExport()).
     void canExportChanged(bool canExport);
+    // The tabs and the strip were turned off for a sheet or a load, or back on.
+    void contentEnabledChanged(bool enabled);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

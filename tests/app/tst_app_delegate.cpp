@@ -258,6 +258,13 @@ void TestAppDelegate::closeButtonEndsTheMultipleDocumentSheet()
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     QVERIFY(!controller->tabView()->isEnabled());
     QVERIFY(!controller->canExport());
+    // Settings cannot open over the sheet, from the strip or from the Edit menu.
+    QAction *settings = nullptr;
+    for (QAction *action : delegate.window()->menuBar()->findChildren<QAction *>())
+        if (action->text() == QStringLiteral("&Settings…"))
+            settings = action;
+    QVERIFY(settings);
+    QVERIFY(!settings->isEnabled());
     // A file handed over while the sheet is up waits for it.
     delegate.openFiles({three});
 
@@ -277,6 +284,7 @@ void TestAppDelegate::closeButtonEndsTheMultipleDocumentSheet()
                               QStringLiteral("three.txt"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(controller->canExport(), 30000);
     QVERIFY(controller->tabView()->isEnabled());
+    QVERIFY(settings->isEnabled());
 }
 
 QTEST_MAIN(TestAppDelegate)
