@@ -1,4 +1,5 @@
 #include "QSMCountCommand.h"
+#include "QSMPrintSystem.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -13,6 +14,9 @@ int main(int argc, char **argv)
     // Lines are measured with real fonts, but nothing is ever shown: no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // One answer of the printing system serves every file, and CUPS does not stay in memory while
+    // they are measured.
+    QSMPrintSystem::answerOnceAndLetGo();
     // The command reports every failure itself, once; the libraries' traces and their own error
     // lines stay off unless asked for (QT_LOGGING_RULES).
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ncom.QSM.*.critical=false"));

@@ -1,11 +1,9 @@
 #include "QSMPDFText.h"
 
-#include "QSMConfig.h"
 #include "QSMImportLog.h"
+#include "QSMModules.h"
 #include "QSMPDFPageReader.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPluginLoader>
@@ -20,17 +18,6 @@ bool endsWithLineTerminator(const QString &text)
     return last == u'\n' || last == u'\r' || last == u'\u0085' || last == u'\u2028' || last == u'\u2029';
 }
 
-// The module's folder: QSM_MODULE_DIR when set (the tests of the build tree), else its place
-// relative to the programs, the same in the build tree and when installed.
-QString moduleFolder()
-{
-    const QString fromEnvironment = qEnvironmentVariable("QSM_MODULE_DIR");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return QDir::cleanPath(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QSM_MODULE_DIR_FROM_PROGRAMS)));
-}
-
 // Loaded once per process, the first time a PDF is read; a module that cannot be loaded is reported
 // every time a PDF is asked for.
 const QSMPDFPageReader *pageReader()
@@ -40,7 +27,7 @@ const QSMPDFPageReader *pageReader()
     const QMutexLocker locker(&lock);
     if (reader)
         return reader;
-    QPluginLoader loader(QDir(moduleFolder()).filePath(QString::fromLatin1(kModuleFileName)));
+    QPluginLoader loader(QSMModules::pathOf(QString::fromLatin1(kModuleFileName)));
     reader = qobject_cast<QSMPDFPageReader *>(loader.instance());
     if (!reader)
         qCCritical(qsmImportLog).noquote()

@@ -1,16 +1,11 @@
 #include "QSMCupsSubscription.h"
 
-#include <cups/cups.h>
+#include "QSMCupsModule.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
 
-#include <array>
 #include <chrono>
-#include <memory>
-
-Q_DECLARE_LOGGING_CATEGORY(qsmPrintSystemLog)
 
 namespace {
 
@@ -21,31 +16,10 @@ using namespace std::chrono_literals;
 constexpr int kLeaseSeconds = 3600;
 constexpr auto kRenewalInterval = 30min;
 
-constexpr const char *kServerUri = "ipp://localhost/";
-
-struct IppFree
+// Subscriptions are asked for again and again by threads of the pool: the module stays.
+const QSMCupsClient *cups()
 {
-    void operator()(ipp_t *ipp) const { ippDelete(ipp); }
-};
-using Ipp = std::unique_ptr<ipp_t, IppFree>;
-
-ipp_t *newRequest(ipp_op_t operation)
-{
-    ipp_t *request = ippNewRequest(operation);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    return request;
-}
-
-// Sends the request (cupsDoRequest takes it) and gives the response when the scheduler did it.
-Ipp send(ipp_t *request)
-{
-    Ipp response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-        qCDebug(qsmPrintSystemLog) << "CUPS request failed:" << cupsLastErrorString();
-        return nullptr;
-    }
-    return response;
+    return QSMCupsModule::kept().client();
 }
 
 } // namespace
@@ -59,38 +33,20 @@ QSMCupsSubscription::QSMCupsSubscription(int id, QObject *parent) : QObject(pare
 
 QSMCupsSubscription::~QSMCupsSubscription()
 {
-    if (m_id <= 0)
-        return;
-    ipp_t *request = newRequest(IPP_OP_CANCEL_SUBSCRIPTION);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", m_id);
-    send(request);
+    if (m_id > 0 && cups())
+        cups()->cancel(m_id);
 }
 
 int QSMCupsSubscription::subscribe()
 {
-    static constexpr std::array kEvents = {
-        "printer-added",         "printer-deleted",       "printer-modified", "printer-config-changed",
-        "printer-media-changed", "printer-state-changed", "server-started",   "server-restarted"};
-    ipp_t *request = newRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS);
-    ippAddStrings(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events", int(kEvents.size()),
-                  nullptr, kEvents.data());
-    ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_URI, "notify-recipient-uri", nullptr, "dbus://");
-    ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", kLeaseSeconds);
-    const Ipp response = send(request);
-    if (!response)
-        return 0;
-    ipp_attribute_t *id = ippFindAttribute(response.get(), "notify-subscription-id", IPP_TAG_INTEGER);
-    return id ? ippGetInteger(id, 0) : 0;
+    return cups() ? cups()->subscribe(kLeaseSeconds) : 0;
 }
 
 // Off the object's thread: a slow scheduler must not hold up a window.
 void QSMCupsSubscription::renew()
 {
     QThreadPool::globalInstance()->start([self = QPointer<QSMCupsSubscription>(this), id = m_id] {
-        ipp_t *request = newRequest(IPP_OP_RENEW_SUBSCRIPTION);
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", id);
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-lease-duration", kLeaseSeconds);
-        if (send(request) || !self)
+        if ((cups() && cups()->renew(id, kLeaseSeconds)) || !self)
             return;
         QMetaObject::invokeMethod(
             self,

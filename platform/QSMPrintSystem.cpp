@@ -1,8 +1,6 @@
 #include "QSMPrintSystem.h"
 
-#include <cups/cups.h>
-#include <cups/pwg.h>
-
+#include "QSMCupsModule.h"
 #include "QSMCupsSubscription.h"
 #include "QSMPrinterChangeNotices.h"
 #include "QSMPrinterPaperCache.h"
@@ -14,11 +12,12 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <langinfo.h>
-#include <memory>
+#include <thread>
 
 Q_LOGGING_CATEGORY(qsmPrintSystemLog, "com.QSM.platform.printing")
 
@@ -26,7 +25,6 @@ namespace QSMPrintSystem {
 
 namespace {
 
-constexpr double kPointsPerHundredthMillimetre = 72.0 / 2540.0;
 constexpr double kOneInch = 72.0;
 
 QSMPaperInfo builtIn(const char *name, const char *pwgName, double width, double height)
@@ -42,49 +40,6 @@ std::optional<QSMPaperInfo> builtInPaperNamed(const QString &name)
             return paper;
     return std::nullopt;
 }
-
-QSMPaperInfo paperFromCupsSize(const cups_size_t &size)
-{
-    QSMPaperInfo paper;
-    paper.id = QString::fromUtf8(size.media);
-    const pwg_media_t *pwg = pwgMediaForPWG(size.media);
-    paper.ppdName = (pwg && pwg->ppd) ? QString::fromUtf8(pwg->ppd) : paper.id;
-    paper.isCustom = paper.id.startsWith(QLatin1String("custom_"));
-    paper.size =
-        QSizeF(size.width * kPointsPerHundredthMillimetre, size.length * kPointsPerHundredthMillimetre);
-    paper.margins =
-        QMarginsF(size.left * kPointsPerHundredthMillimetre, size.top * kPointsPerHundredthMillimetre,
-                  size.right * kPointsPerHundredthMillimetre, size.bottom * kPointsPerHundredthMillimetre);
-    return paper;
-}
-
-struct DestFree
-{
-    void operator()(cups_dest_t *dest) const { cupsFreeDests(1, dest); }
-};
-struct DestInfoFree
-{
-    void operator()(cups_dinfo_t *info) const { cupsFreeDestInfo(info); }
-};
-
-// The default destination with its media information, or nothing when CUPS has no printer.
-struct DefaultDestination
-{
-    std::unique_ptr<cups_dest_t, DestFree> dest;
-    std::unique_ptr<cups_dinfo_t, DestInfoFree> info;
-
-    static std::optional<DefaultDestination> open()
-    {
-        DefaultDestination d;
-        d.dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
-        if (!d.dest)
-            return std::nullopt;
-        d.info.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d.dest.get()));
-        if (!d.info)
-            return std::nullopt;
-        return d;
-    }
-};
 
 std::optional<QSMPaperInfo> localePaper()
 {
@@ -125,23 +80,29 @@ const QList<QSMPaperInfo> &builtInPapers()
 
 namespace {
 
+// Set once the process lets CUPS go after its first answer.
+std::atomic<bool> lettingGo = false;
+
+// CUPS's answer, through the module kept loaded, or through a module loaded for this answer alone
+// once the process lets CUPS go.
+QSMPrinterPapers cupsAnswer()
+{
+    if (!lettingGo) {
+        const QSMCupsClient *cups = QSMCupsModule::kept().client();
+        return cups ? cups->printerPapers() : QSMPrinterPapers();
+    }
+    const QSMCupsModule module;
+    if (!module.client())
+        return {};
+    QSMPrinterPapers answer;
+    // The thread ends, and CUPS frees its data for the thread, before the module goes.
+    std::thread([&answer, cups = module.client()] { answer = cups->printerPapers(); }).join();
+    return answer;
+}
+
 QSMPrinterPapers readPrinterPapers()
 {
-    QSMPrinterPapers result;
-    if (const auto destination = DefaultDestination::open()) {
-        const int count =
-            cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0);
-        for (int i = 0; i < count; ++i) {
-            cups_size_t size;
-            if (cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(),
-                                        i, 0, &size))
-                result.papers.append(paperFromCupsSize(size));
-        }
-        cups_size_t size;
-        if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, destination->dest.get(), destination->info.get(), 0,
-                                    &size))
-            result.defaultPaper = paperFromCupsSize(size);
-    }
+    QSMPrinterPapers result = cupsAnswer();
     if (result.papers.isEmpty())
         result.papers = builtInPapers();
     if (!result.defaultPaper)
@@ -212,6 +173,12 @@ void followPrinterChanges()
             },
             Qt::QueuedConnection);
     });
+}
+
+void answerOnceAndLetGo()
+{
+    lettingGo = true;
+    cache().setKeeping(true);
 }
 
 void setPrinterPapersSource(std::function<QSMPrinterPapers()> source)

@@ -50,6 +50,11 @@ std::optional<QSMPaperInfo> defaultPaper();
 // thread of a program with an event loop.
 void followPrinterChanges();
 
+// For a program that counts and ends: the first answer is kept for the rest of the process, and
+// CUPS, loaded to give it, is unloaded with its libraries once it has, so that they hold no memory
+// while the text is measured. Call before the first lookup, instead of followPrinterChanges.
+void answerOnceAndLetGo();
+
 // Where answers come from (CUPS by default); replaced by tests and restored with an empty source.
 void setPrinterPapersSource(std::function<QSMPrinterPapers()> source);
 
