@@ -66,12 +66,18 @@ MainAppViewController &windowWithManuscript(int words)
     return *window;
 }
 
-// Keys of new prose, so that typed text keeps words of ordinary length.
-Qt::Key nextKey(int &index)
+// Typed new prose in paragraphs of about a verse's length, so that the paragraph at the cursor stays
+// as long as the book's own whatever the number of iterations.
+void typeNextKey(QWidget *text, int &index)
 {
-    static const QByteArray prose = "and the word was typed here in a long book ";
+    static const QByteArray prose =
+        "And the word was typed here in a long book, and it was counted at once, as every word before "
+        "it was counted.\n";
     const char c = prose.at(index++ % prose.size());
-    return c == ' ' ? Qt::Key_Space : Qt::Key(Qt::Key_A + (c - 'a'));
+    if (c == '\n')
+        QTest::keyClick(text, Qt::Key_Return);
+    else
+        QTest::keyClick(text, c);
 }
 
 double mainThreadCpuMs()
@@ -127,7 +133,7 @@ enum Place
     End
 };
 
-// One keystroke of a new letter at the start, middle or end, and the event-loop turns until the
+// One keystroke of new prose at the start, middle or end, and the event-loop turns until the
 // figures show it.
 void BM_KeystrokeToFigures(benchmark::State &state)
 {
@@ -135,19 +141,22 @@ void BM_KeystrokeToFigures(benchmark::State &state)
     QTextEdit *text = window.textView();
     const TallierModel &model = window.tallierViewController()->tallier();
     int letter = 0;
+    double editMs = 0, longestTurnMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTextCursor cursor = text->textCursor();
         const int length = text->document()->characterCount() - 1;
         cursor.setPosition(state.range(1) == Start ? 0 : state.range(1) == Middle ? length / 2 : length);
         text->setTextCursor(cursor);
-        const quint64 before = model.numberOfCharactersIncludingWhitespace;
-        const Qt::Key key = nextKey(letter);
         state.ResumeTiming();
-        QTest::keyClick(text, key);
-        while (model.numberOfCharactersIncludingWhitespace == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const Turns turns = turnsUntilCounted(window, [&] { typeNextKey(text, letter); });
+        editMs += turns.editMs;
+        longestTurnMs = std::max(longestTurnMs, turns.longestMs);
     }
+    // The keystroke itself is the editor's work (the edit and its relayout); the turns after it are
+    // the count and the figures.
+    state.counters["edit_ms"] = editMs / double(state.iterations());
+    state.counters["longest_turn_ms"] = longestTurnMs;
     state.counters["words"] = double(model.numberOfWords);
 }
 BENCHMARK(BM_KeystrokeToFigures)
@@ -172,7 +181,7 @@ void BM_KeystrokeInABareEditor(benchmark::State &state)
         cursor.setPosition(state.range(1) == Start ? 0 : state.range(1) == Middle ? length / 2 : length);
         editor.setTextCursor(cursor);
         state.ResumeTiming();
-        QTest::keyClick(&editor, nextKey(letter));
+        typeNextKey(&editor, letter);
         QCoreApplication::processEvents();
     }
 }

@@ -316,6 +316,10 @@ void QSMTypedTextCounter::publishWhenComplete()
 {
     if (isCounting() || m_job || !m_document)
         return;
+    // A count of a long text leaves these tables as large as the text was, and every edit walks
+    // them: once empty they give their room back.
+    m_pending = {};
+    m_inJob = {};
     // The last block has no separator after it: its own line and line-break figures replace the
     // ones it would have with one, and the length loses the separator.
     const auto *last = static_cast<const BlockData *>(m_document->lastBlock().userData());
