@@ -89,8 +89,11 @@ void MainAppViewController::buildInterface()
     m_tabView = new QTabWidget(this);
     m_tabView->setObjectName(QStringLiteral("tabView"));
     m_tabView->setGeometry(TabViewFrame);
-    // The segmented control in the top strip switches the tabs.
+    // The segmented control in the top strip switches the tabs. The hidden tab bar takes no focus,
+    // nor the tab view that would hand it on: Tab would stop there and go no further.
     m_tabView->tabBar()->hide();
+    m_tabView->tabBar()->setFocusPolicy(Qt::NoFocus);
+    m_tabView->setFocusPolicy(Qt::NoFocus);
     m_tabView->setDocumentMode(true);
 
     m_textView = new QTextEdit;

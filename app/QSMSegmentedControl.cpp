@@ -15,7 +15,12 @@ QSMSegmentedControl::QSMSegmentedControl(QWidget *parent) : QWidget(parent), m_g
     // A segment is chosen when it becomes the checked one, by a click, the keyboard or assistive
     // technology's toggle action (which toggles without clicking); choosing it from code is not.
     connect(m_group, &QButtonGroup::idToggled, this, [this](int segment, bool checked) {
-        if (checked && !m_selectingFromCode)
+        if (!checked)
+            return;
+        // The row is one stop of the Tab key, at the selected segment; the arrow keys move along it.
+        for (QAbstractButton *button : m_group->buttons())
+            button->setFocusPolicy(m_group->id(button) == segment ? Qt::TabFocus : Qt::NoFocus);
+        if (!m_selectingFromCode)
             emit activated(segment);
     });
 }

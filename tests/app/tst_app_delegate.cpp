@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 class TestAppDelegate : public QObject
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void sheetsHangUnderTheStripAndMoveWithTheWindow();
     void closingTheWindowStopsACount();
     void closeButtonEndsTheMultipleDocumentSheet();
+    void keyboardReachesEveryControl();
 };
 
 void TestAppDelegate::initTestCase()
@@ -285,6 +287,34 @@ void TestAppDelegate::closeButtonEndsTheMultipleDocumentSheet()
     QTRY_VERIFY_WITH_TIMEOUT(controller->canExport(), 30000);
     QVERIFY(controller->tabView()->isEnabled());
     QVERIFY(settings->isEnabled());
+}
+
+void TestAppDelegate::keyboardReachesEveryControl()
+{
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
+    delegate.window()->activateWindow();
+    MainAppViewController *controller = delegate.mainAppViewController();
+    controller->selectTab(MainAppViewController::DocumentTab);
+    auto *settings = controller->findChild<QToolButton *>(QStringLiteral("settingsButton"));
+    QVERIFY(settings);
+    settings->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), settings);
+
+    // Tab goes round the window's controls and comes back, never stopping on one.
+    QStringList visited;
+    for (int step = 0; step < 6; ++step) {
+        QWidget *before = QApplication::focusWidget();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QWidget *after = QApplication::focusWidget();
+        QVERIFY2(after && after != before, qPrintable(visited.join(u", ")));
+        visited << (after->objectName().isEmpty() ? qobject_cast<QAbstractButton *>(after)->text()
+                                                  : after->objectName());
+    }
+    QCOMPARE(visited.mid(0, 3), QStringList({QStringLiteral("chooseTextFilesButton"),
+                                             QStringLiteral("Document"), QStringLiteral("settingsButton")}));
+    QCOMPARE(visited.mid(3), visited.mid(0, 3));
 }
 
 QTEST_MAIN(TestAppDelegate)
