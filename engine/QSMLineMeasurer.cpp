@@ -4,7 +4,9 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QtConcurrent>
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -102,10 +104,12 @@ struct PieceLines
 };
 
 // Lays out [start, end) of the paragraph after its context (the text before it, ended by a line
-// separator) and counts the piece's lines.
+// separator) and counts the piece's lines; with `lineStarts`, gives where each line starts,
+// relative to the piece.
 PieceLines layOutPiece(QStringView paragraph, qsizetype start, qsizetype end,
                        const QList<QTextLayout::FormatRange> &formats, const QTextOption &option,
-                       const QTextBlockFormat &block, double textWidth)
+                       const QTextBlockFormat &block, double textWidth,
+                       QList<qsizetype> *lineStarts = nullptr)
 {
     qsizetype contextStart = std::max<qsizetype>(0, start - kContextLength);
     if (paragraph[contextStart].isLowSurrogate())
@@ -139,6 +143,8 @@ PieceLines layOutPiece(QStringView paragraph, qsizetype start, qsizetype end,
         line.setLineWidth(std::max(kMinimumLineWidth, textWidth - sides - firstLineIndent));
         piece.lastLineStart = line.textStart() - context;
         ++piece.lines;
+        if (lineStarts)
+            lineStarts->append(piece.lastLineStart);
     }
     layout.endLayout();
     return piece;
@@ -153,6 +159,144 @@ struct ParagraphLayout
     double textWidth = 0.0;
 };
 
+// A paragraph longer than a piece, as its pieces are laid out.
+struct LongParagraph
+{
+    QStringView text;
+    const ParagraphLayout &layout;
+    QTextOption option;
+};
+
+// Walks the paragraph's lines from a line start, a piece at a time: hands the start of each line
+// to `visit`, in order, until `visit` returns false or the paragraph ends.
+template <typename Visit> void walkLines(const LongParagraph &paragraph, qsizetype start, Visit visit)
+{
+    const QStringView text = paragraph.text;
+    PieceFormats formats(paragraph.layout.formats);
+    QList<qsizetype> lineStarts;
+    qsizetype length = kPieceLength;
+    for (;;) {
+        const bool lastPiece = text.size() - start <= length;
+        const Cut cut = lastPiece ? Cut{text.size(), true} : pieceEnd(text, start, start + length);
+        lineStarts.clear();
+        const PieceLines piece =
+            layOutPiece(text, start, cut.end, formats.of(start, cut.end), paragraph.option,
+                        paragraph.layout.blockFormat, paragraph.layout.textWidth, &lineStarts);
+        if (!lastPiece && piece.lastLineStart == 0) {
+            // The piece is one line (a very wide page): try again with a longer piece.
+            length *= 2;
+            continue;
+        }
+        // The piece's last line may go on in the text after the piece: it is laid out again there.
+        const qsizetype finished = lastPiece ? lineStarts.size() : lineStarts.size() - 1;
+        for (qsizetype i = 0; i < finished; ++i) {
+            if (!visit(start + lineStarts[i]))
+                return;
+        }
+        if (lastPiece)
+            return;
+        start += piece.lastLineStart;
+        length = cut.atBreakOpportunity ? kPieceLength : kUnbreakablePieceLength;
+    }
+}
+
+// Where a line starts depends on every line before it, but lines laid out from two starts in a
+// paragraph soon start at the same places, and from a common start on they are the same lines. A
+// paragraph of several segments is laid out on every core, each segment from a break opportunity a
+// little before it as if a line started there, and the segments' lines are joined from the first
+// start they share with the lines of the text before them; where they share none within the
+// segment, the paragraph's lines are walked on from the text before it.
+constexpr qsizetype kSegmentLength = 16 * kPieceLength;
+
+// The segments' starts: the paragraph's start and break opportunities about kSegmentLength apart.
+QList<qsizetype> segmentStarts(QStringView text)
+{
+    QList<qsizetype> starts{0};
+    for (qsizetype limit = kSegmentLength; limit + kSegmentLength <= text.size(); limit += kSegmentLength) {
+        const Cut cut = pieceEnd(text, limit - kBreakSearchLength, limit);
+        if (cut.atBreakOpportunity && cut.end > starts.back())
+            starts.append(cut.end);
+    }
+    return starts;
+}
+
+// Where a segment's lines are laid out from: a piece before its start, at a break opportunity, so
+// that by the segment's start they mostly start where the paragraph's lines do.
+qsizetype leadIn(QStringView text, const QList<qsizetype> &segments, qsizetype i)
+{
+    if (i == 0)
+        return 0;
+    const qsizetype limit = segments[i] - kPieceLength;
+    const Cut cut = pieceEnd(text, limit - kBreakSearchLength, limit);
+    return cut.atBreakOpportunity ? cut.end : segments[i];
+}
+
+// The lines of a segment laid out from its lead-in: where each starts, up to and with the first
+// start in the next segment.
+struct SegmentLines
+{
+    QList<qsizetype> starts;
+    // The walk reached the end of the paragraph.
+    bool toTheEnd = true;
+};
+
+qint64 layOutSegments(const LongParagraph &paragraph, const QList<qsizetype> &segments)
+{
+    // The last segment ends after the empty line that follows a final line separator.
+    const qsizetype end = paragraph.text.size() + 1;
+    const auto segmentEnd = [&](qsizetype i) { return i + 1 < segments.size() ? segments[i + 1] : end; };
+    QList<qsizetype> indexes(segments.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    const QList<SegmentLines> laidOut =
+        QtConcurrent::blockingMapped(indexes, [&paragraph, &segments, segmentEnd](qsizetype i) {
+            SegmentLines lines;
+            walkLines(paragraph, leadIn(paragraph.text, segments, i), [&](qsizetype start) {
+                lines.starts.append(start);
+                lines.toTheEnd = start < segmentEnd(i);
+                return lines.toTheEnd;
+            });
+            return lines;
+        });
+
+    // `at` is where a line of the paragraph starts, with every line before it counted.
+    qint64 lines = 0;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (at >= segmentEnd(i))
+            continue;
+        const SegmentLines &segment = laidOut[i];
+        const auto shared = [&segment](qsizetype start) {
+            const auto found = std::lower_bound(segment.starts.cbegin(), segment.starts.cend(), start);
+            return found != segment.starts.cend() && *found == start ? found - segment.starts.cbegin() : -1;
+        };
+        qsizetype index = shared(at);
+        bool toTheEnd = false;
+        if (index < 0) {
+            toTheEnd = true;
+            walkLines(paragraph, at, [&](qsizetype start) {
+                index = shared(start);
+                if (index >= 0 || start >= segmentEnd(i)) {
+                    at = start;
+                    toTheEnd = false;
+                    return false;
+                }
+                ++lines;
+                return true;
+            });
+            if (toTheEnd)
+                return lines;
+            if (index < 0)
+                continue;
+        }
+        // From a shared start on, the segment's lines are the paragraph's.
+        if (segment.toTheEnd)
+            return lines + segment.starts.size() - index;
+        lines += segment.starts.size() - 1 - index;
+        at = segment.starts.back();
+    }
+    return lines;
+}
+
 qint64 layOutLines(QStringView text, const ParagraphLayout &paragraph)
 {
     const QTextBlockFormat &block = paragraph.blockFormat;
@@ -165,27 +309,16 @@ qint64 layOutLines(QStringView text, const ParagraphLayout &paragraph)
     // The direction of the whole paragraph, not of a piece's first letters.
     if (option.textDirection() == Qt::LayoutDirectionAuto)
         option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    PieceFormats formats(paragraph.formats);
+    const LongParagraph longParagraph{text, paragraph, option};
+    const QList<qsizetype> segments = segmentStarts(text);
+    if (segments.size() > 1)
+        return std::max<qint64>(layOutSegments(longParagraph, segments), 1);
     qint64 lines = 0;
-    qsizetype start = 0;
-    qsizetype length = kPieceLength;
-    for (;;) {
-        const bool lastPiece = text.size() - start <= length;
-        const Cut cut = lastPiece ? Cut{text.size(), true} : pieceEnd(text, start, start + length);
-        const PieceLines piece =
-            layOutPiece(text, start, cut.end, formats.of(start, cut.end), option, block, paragraph.textWidth);
-        if (lastPiece)
-            return std::max<qint64>(lines + piece.lines, 1);
-        if (piece.lastLineStart == 0) {
-            // The piece is one line (a very wide page): try again with a longer piece.
-            length *= 2;
-            continue;
-        }
-        // The piece's last line may go on in the text after the piece: it is laid out again there.
-        lines += piece.lines - 1;
-        start += piece.lastLineStart;
-        length = cut.atBreakOpportunity ? kPieceLength : kUnbreakablePieceLength;
-    }
+    walkLines(longParagraph, 0, [&lines](qsizetype) {
+        ++lines;
+        return true;
+    });
+    return std::max<qint64>(lines, 1);
 }
 
 qint64 countParagraphLines(QStringView paragraph, qsizetype offset, const QSMAttributedString &string,

@@ -392,6 +392,71 @@ private Q_SLOTS:
         QCOMPARE(QSMLineMeasurer::countLines(string, width), wholeParagraphLines(string, width));
     }
 
+    // A paragraph of several segments is laid out on every core with the lines of one layout of
+    // the whole paragraph, also where the lines laid out from a segment's start never meet the
+    // lines of the text before it.
+    void paragraphsOfSeveralSegments_data()
+    {
+        QTest::addColumn<QSMAttributedString>("string");
+        QTest::addColumn<double>("width");
+
+        QStringList words;
+        for (int i = 0; i < 97; ++i)
+            words << u"w"_qs.repeated(1 + i * 7 % 13) + (i % 11 ? u" "_qs : u", "_qs);
+        const QString prose = repeatedTo(words, 200000);
+        const QString dna = repeatedTo({u"ACGTTGCAAGCTTCGA"_qs}, 24000);
+        const QString separators = repeatedTo({prose.left(2990) + QChar::LineSeparator}, 150000);
+        // Words of one width in a fixed-pitch font: lines from two starts a word apart never meet.
+        const QString even = repeatedTo({u"abcd "_qs}, 200000);
+        QSMAttributedString fixedPitch;
+        QTextCharFormat courier;
+        courier.setFontFamilies({u"DejaVu Sans Mono"_qs});
+        fixedPitch.append(even, courier);
+
+        QSMAttributedString formatted;
+        QTextBlockFormat indents;
+        indents.setTextIndent(36);
+        indents.setLeftMargin(18);
+        formatted.setParagraphFormat(0, indents);
+        for (int i = 0; formatted.length() < 150000; ++i) {
+            QTextCharFormat format;
+            format.setFontPointSize(8 + i % 5 * 3.5);
+            formatted.append(u"run %1 of text "_qs.arg(i).repeated(1 + i % 40), format);
+        }
+        QSMAttributedString rightToLeft(repeatedTo({u"مرحبا بالعالم "_qs, u"שלום עולם 123 "_qs}, 150000));
+        QTextBlockFormat rtl;
+        rtl.setLayoutDirection(Qt::RightToLeft);
+        rightToLeft.setParagraphFormat(0, rtl);
+
+        const QList<std::tuple<const char *, QSMAttributedString, double>> cases = {
+            {"Latin prose", QSMAttributedString(prose), 468.0},
+            {"Latin prose, narrow", QSMAttributedString(prose), 97.5},
+            {"Latin prose on a very wide page", QSMAttributedString(prose), 60000.0},
+            {"Chinese",
+             QSMAttributedString(repeatedTo({u"我们今天在图书馆里写小说，"_qs, u"「她说」。"_qs}, 150000)),
+             468.0},
+            {"an unbreakable run across a segment's start",
+             QSMAttributedString(prose.left(50000) + dna + prose.left(90000)), 468.0},
+            {"line separators", QSMAttributedString(separators + u"end"_qs), 468.0},
+            {"a line separator at the end", QSMAttributedString(separators), 468.0},
+            {"words of one width", fixedPitch, 468.0},
+            {"fonts, margins and indent", formatted, 468.0},
+            {"right to left", rightToLeft, 468.0},
+        };
+        for (const auto &[name, string, width] : cases)
+            QTest::addRow("%s", name) << string << width;
+    }
+
+    void paragraphsOfSeveralSegments()
+    {
+        QFETCH(QSMAttributedString, string);
+        QFETCH(double, width);
+        // The empty line after a final line separator does not count.
+        const bool endsInSeparator = string.string().endsWith(QChar::LineSeparator);
+        QCOMPARE(QSMLineMeasurer::countLines(string, width),
+                 wholeParagraphLines(string, width) - endsInSeparator);
+    }
+
     void lineMeasuring()
     {
         QFETCH(QString, text);
