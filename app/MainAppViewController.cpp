@@ -11,6 +11,7 @@
 #include "QSMProgressWindowController.h"
 #include "QSMSegmentedControl.h"
 #include "QSMStatsExportWriter.h"
+#include "QSMTextView.h"
 #include "QSMURLExtension.h"
 #include "QSMWindowGeometry.h"
 #include "TallierViewController.h"
@@ -96,7 +97,7 @@ void MainAppViewController::buildInterface()
     m_tabView->setFocusPolicy(Qt::NoFocus);
     m_tabView->setDocumentMode(true);
 
-    m_textView = new QTextEdit;
+    m_textView = new QSMTextView;
     m_textView->setObjectName(QStringLiteral("textView"));
     m_textView->setAcceptRichText(true);
     m_textView->setPlaceholderText(tr("Type or paste your text here."));

@@ -1,8 +1,12 @@
 #include "FlippedView.h"
 #include "QSMScrollView.h"
+#include "QSMTextView.h"
 #include "QSMView.h"
 #include "QSMViewExtension.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 
@@ -87,6 +91,22 @@ private Q_SLOTS:
         QVERIFY(qAbs(scrollView.magnification() - scrollView.viewport()->height() / 500.0) < 1e-9);
         scrollView.magnifyToFitRect(QRectF(0, 0, 10000, 10000));
         QCOMPARE(scrollView.magnification(), 0.15);
+    }
+
+    // Data of no format at all (what X11 hands over when nobody owns the clipboard) pastes
+    // nothing, by the keyboard or the menu, and what was typed stays; real text still pastes.
+    void pasteOfNothingKeepsTheText()
+    {
+        QSMTextView view;
+        view.setPlainText(QStringLiteral("draft"));
+        view.moveCursor(QTextCursor::End);
+        QGuiApplication::clipboard()->setMimeData(new QMimeData);
+        QTest::keySequence(&view, QKeySequence::Paste);
+        view.paste();
+        QCOMPARE(view.toPlainText(), QStringLiteral("draft"));
+        QGuiApplication::clipboard()->setText(QStringLiteral(" two"));
+        view.paste();
+        QCOMPARE(view.toPlainText(), QStringLiteral("draft two"));
     }
 };
 
