@@ -8,6 +8,8 @@ Q_DECLARE_LOGGING_CATEGORY(qsmPrintSystemLog)
 
 QSMCupsModule::QSMCupsModule() : m_library(QSMModules::pathOf(QStringLiteral("QSMCupsClient.so")))
 {
+    if (!kUnloads)
+        m_library.setLoadHints(QLibrary::PreventUnloadHint);
     if (const auto entry = reinterpret_cast<QSMCupsClientEntry *>(m_library.resolve(kQSMCupsClientEntry)))
         m_client = entry();
     if (!m_client)

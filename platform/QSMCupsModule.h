@@ -18,8 +18,22 @@ public:
     QSMCupsModule(const QSMCupsModule &) = delete;
     QSMCupsModule &operator=(const QSMCupsModule &) = delete;
 
+    // Whether the module leaves memory when its last holder goes. Not under AddressSanitizer: its
+    // leak check cannot tell what the unloaded libraries keep for good (their allocations no
+    // longer show whose they are) from leaks.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kUnloads = false;
+#elif defined(__has_feature)
+    static constexpr bool kUnloads = !__has_feature(address_sanitizer);
+#else
+    static constexpr bool kUnloads = true;
+#endif
+
     // None when the module cannot be loaded (reported once per holder).
-    const QSMCupsClient *client() const { return m_client; }
+    const QSMCupsClient *client() const
+    {
+        return m_client;
+    }
 
     // The holder of a process that keeps the module loaded until it ends; loaded on first use. Any
     // thread.

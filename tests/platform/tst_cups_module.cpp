@@ -24,6 +24,8 @@ private:
 private Q_SLOTS:
     void loadedWhileHeld()
     {
+        if (!QSMCupsModule::kUnloads)
+            QSKIP("The module stays loaded under AddressSanitizer");
         QVERIFY(!cupsIsMapped());
         {
             const QSMCupsModule module;
@@ -44,6 +46,8 @@ private Q_SLOTS:
         const QSMPrinterPapers answer = QSMPrintSystem::printerPapers();
         QCOMPARE(answer.papers, QSMPrintSystem::builtInPapers());
         QVERIFY(answer.defaultPaper);
+        if (!QSMCupsModule::kUnloads)
+            QSKIP("The module stays loaded under AddressSanitizer");
         QVERIFY(!cupsIsMapped());
         // Kept: CUPS is not loaded again.
         QCOMPARE(QSMPrintSystem::printerPapers(), answer);
