@@ -335,6 +335,18 @@ struct RunProperties
     friend bool operator==(const RunProperties &, const RunProperties &) = default;
 };
 
+// A set value and an unset one hash apart: 0 for unset, the value's hash plus one otherwise.
+template <typename T> size_t hashOfOptional(const std::optional<T> &value)
+{
+    return value ? qHash(*value) + 1 : 0;
+}
+
+size_t qHash(const RunProperties &properties, size_t seed = 0)
+{
+    return qHashMulti(seed, hashOfOptional(properties.font), hashOfOptional(properties.pointSize),
+                      hashOfOptional(properties.bold), hashOfOptional(properties.italic));
+}
+
 struct ParagraphProperties
 {
     std::optional<double> left;
@@ -353,7 +365,14 @@ struct ParagraphProperties
             hanging = other.hanging;
         }
     }
+    friend bool operator==(const ParagraphProperties &, const ParagraphProperties &) = default;
 };
+
+size_t qHash(const ParagraphProperties &properties, size_t seed = 0)
+{
+    return qHashMulti(seed, hashOfOptional(properties.left), hashOfOptional(properties.right),
+                      hashOfOptional(properties.firstLine), hashOfOptional(properties.hanging));
+}
 
 struct Style
 {
@@ -647,6 +666,39 @@ QTextCharFormat charFormat(const RunProperties &properties)
     return format;
 }
 
+// One format value per distinct run style and paragraph layout: formats are implicitly shared, so
+// that every run of a style refers to the same format data, and equal formats compare at once.
+class SharedFormats
+{
+public:
+    const QTextCharFormat &charFormat(const RunProperties &properties)
+    {
+        return formatFor(m_charFormats, properties, &::charFormat);
+    }
+    const QTextBlockFormat &blockFormat(const ParagraphProperties &properties)
+    {
+        return formatFor(m_blockFormats, properties, &::blockFormat);
+    }
+
+private:
+    // A document that sets a new style on nearly every run must not grow the tables without end.
+    static constexpr qsizetype kMaximumFormats = 1024;
+
+    template <typename Properties, typename Format>
+    static const Format &formatFor(QHash<Properties, Format> &formats, const Properties &properties,
+                                   Format (*make)(const Properties &))
+    {
+        if (const auto found = formats.constFind(properties); found != formats.cend())
+            return *found;
+        if (formats.size() >= kMaximumFormats)
+            formats.clear();
+        return *formats.insert(properties, make(properties));
+    }
+
+    QHash<RunProperties, QTextCharFormat> m_charFormats;
+    QHash<ParagraphProperties, QTextBlockFormat> m_blockFormats;
+};
+
 // Walks the main document part once, without recursion, and collects the body text.
 // The indented-paragraph and hard-line-break rules, fed with the elements of the main document
 // part as they stream past. They look at fixed depths below the root (0): the first "w:body" (1),
@@ -843,7 +895,7 @@ private:
             ParagraphProperties properties = m_styles.paragraphPropertiesFor(m_paragraphStyle);
             properties.overlay(direct);
             m_paragraphRun = m_styles.runPropertiesFor(m_paragraphStyle, {});
-            m_paragraphFormat = blockFormat(properties);
+            m_paragraphFormat = m_formats.blockFormat(properties);
             m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
         } else if (name == u"r") {
             m_run = m_paragraphRun;
@@ -939,7 +991,7 @@ private:
         m_paragraphStyle.clear();
         m_paragraphRun = m_defaultParagraphRun;
         m_run = m_paragraphRun;
-        m_paragraphFormat = blockFormat(m_styles.paragraphPropertiesFor({}));
+        m_paragraphFormat = m_formats.blockFormat(m_styles.paragraphPropertiesFor({}));
         m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
     }
 
@@ -1005,11 +1057,7 @@ private:
             m_paragraphStart = m_result.length();
             m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
         }
-        if (!m_cachedFormat || m_cachedRun != m_run) {
-            m_cachedRun = m_run;
-            m_cachedFormat = charFormat(m_run);
-        }
-        m_result.append(text, *m_cachedFormat);
+        m_result.append(text, m_formats.charFormat(m_run));
     }
 
     QXmlStreamReader m_xml;
@@ -1033,8 +1081,7 @@ private:
     QTextBlockFormat m_paragraphFormat;
     RunProperties m_paragraphRun;
     RunProperties m_run;
-    RunProperties m_cachedRun;
-    std::optional<QTextCharFormat> m_cachedFormat;
+    SharedFormats m_formats;
     // Open fields, innermost last: true while their instructions are read, false in their result.
     std::vector<bool> m_fields;
     qint64 m_instructionFields = 0;
