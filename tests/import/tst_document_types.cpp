@@ -48,7 +48,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir(qEnvironmentVariable("QSM_TEST_CONFIG_DIR")).removeRecursively();
+        // Outside ctest the folder is not set, and an empty name would be the current folder.
+        if (const QString config = qEnvironmentVariable("QSM_TEST_CONFIG_DIR"); !config.isEmpty())
+            QDir(config).removeRecursively();
         QVERIFY(m_dir.isValid());
         write(QStringLiteral("Essay.docx"), docxBytes());
         write(QStringLiteral("Report.rtf"), "{\\rtf1\\ansi Report text.}");

@@ -169,7 +169,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir(qEnvironmentVariable("QSM_TEST_CONFIG_DIR")).removeRecursively();
+        // Outside ctest the folder is not set, and an empty name would be the current folder.
+        if (const QString config = qEnvironmentVariable("QSM_TEST_CONFIG_DIR"); !config.isEmpty())
+            QDir(config).removeRecursively();
         QVERIFY(m_sandbox.isValid());
         // Private directories are made below the sandbox, so that the tests can see everything that
         // is written.
