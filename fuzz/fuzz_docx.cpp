@@ -1,3 +1,4 @@
+#include "QSMDocxElementRules.h"
 #include "QSMDocxMetaData.h"
 #include "QSMDocxTextReader.h"
 #include "QSMStringExtension.h"
@@ -65,7 +66,7 @@ void checkText(const QSMAttributedString &text)
 void compareStructureCounts(const QByteArray &document, const QByteArray &package)
 {
     QString error;
-    const auto tree = QSMDocxMetaData::parseMainDocumentXML(document, &error);
+    const auto tree = QSMDocxElementRules::parseMainDocument(document, &error);
     const auto opened = QSMDocxPackage::openData(package, &error);
     if (!tree || !opened)
         return;
@@ -83,8 +84,8 @@ void compareStructureCounts(const QByteArray &document, const QByteArray &packag
             part, *opened, QStringLiteral("word/document.xml"), rules, &error);
         if (!body)
             return;
-        const quint64 indented = QSMDocxMetaData::indentedParagraphsOfMainDocumentXML(*tree, options);
-        const quint64 breaks = QSMDocxMetaData::hardLineBreaksOfMainDocumentXML(*tree);
+        const quint64 indented = QSMDocxElementRules::indentedParagraphs(*tree, options);
+        const quint64 breaks = QSMDocxElementRules::hardLineBreaks(*tree);
         if (body->indentedParagraphs != indented || body->hardLineBreaks != breaks) {
             std::fprintf(
                 stderr, "one pass counted %llu indented paragraphs and %llu breaks, the tree %llu and %llu\n",
@@ -93,6 +94,48 @@ void compareStructureCounts(const QByteArray &document, const QByteArray &packag
                 static_cast<unsigned long long>(indented), static_cast<unsigned long long>(breaks));
             std::abort();
         }
+    }
+}
+
+// Read in pieces cut at every paragraph end, the text joins into the text read whole, with its
+// formats.
+void compareTextInPieces(const QByteArray &package, const QSMAttributedString &whole)
+{
+    QString error;
+    const auto opened = QSMDocxPackage::openData(package, &error);
+    if (!opened)
+        return;
+    const QString partName = opened->mainDocumentPartName();
+    const auto part = opened->openPart(partName, QSMDocxPackage::kMaximumMainDocumentSize, &error);
+    if (!part)
+        return;
+    QList<QSMAttributedString> pieces;
+    const QSMDocxTextPieces take{1, [&pieces](QSMAttributedString &&piece) { pieces.append(piece); }};
+    const auto body = QSMDocxTextReader::bodyFromMainPart(*part, *opened, partName, {}, &error, take);
+    if (!body) {
+        std::fprintf(stderr, "the text read whole but not in pieces: %s\n", qPrintable(error));
+        std::abort();
+    }
+    pieces.append(body->text);
+    qsizetype base = 0;
+    for (qsizetype index = 0; index < pieces.size(); ++index) {
+        const QSMAttributedString &piece = pieces[index];
+        bool same = piece.string() == QStringView(whole.string()).mid(base, piece.length()) &&
+                    (index + 1 == pieces.size() || piece.string().endsWith(u'\n'));
+        for (qsizetype at = 0; same && at < piece.length(); ++at) {
+            same = piece.characterFormatAt(at) == whole.characterFormatAt(base + at) &&
+                   piece.paragraphFormatAt(at) == whole.paragraphFormatAt(base + at);
+        }
+        if (!same) {
+            std::fprintf(stderr, "piece %lld differs from the text read whole\n",
+                         static_cast<long long>(index));
+            std::abort();
+        }
+        base += piece.length();
+    }
+    if (base != whole.length()) {
+        std::fprintf(stderr, "the pieces are shorter than the text read whole\n");
+        std::abort();
     }
 }
 
@@ -113,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         package = separator < 0 ? packageWithParts(bytes, {})
                                 : packageWithParts(bytes.left(separator), bytes.mid(separator + 1));
         QString error;
-        if (const auto document = QSMDocxMetaData::parseMainDocumentXML(
+        if (const auto document = QSMDocxElementRules::parseMainDocument(
                 bytes.left(separator < 0 ? bytes.size() : separator), &error)) {
             for (const QSMDocxElement &body : document->elementsForName(u"w:body")) {
                 for (const QSMDocxElement &paragraph : body.elementsForName(u"w:p")) {
@@ -130,9 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     QString error;
     const auto text = QSMDocxTextReader::attributedStringFromDocxData(package, &error);
-    if (text)
+    if (text) {
         checkText(*text);
-    else if (error.isEmpty()) {
+        compareTextInPieces(package, *text);
+    } else if (error.isEmpty()) {
         std::fprintf(stderr, "no text and no error\n");
         std::abort();
     }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -156,34 +157,46 @@ quint64 leadingInteger(const QString &text)
     return ok && value > 0 ? quint64(value) : 0;
 }
 
-QList<QSMDocxElement> bodyParagraphs(const QSMDocxElement &mainDocument)
+// The figures of the pieces of a text, each counted on the thread pool as soon as it is read.
+class PieceCounts
 {
-    const QSMDocxElement *body = mainDocument.firstElementForName(u"w:body");
-    return body ? body->elementsForName(u"w:p") : QList<QSMDocxElement>();
-}
+public:
+    // Long enough that a piece's own set-up is small beside its counting, short enough that the
+    // first pieces are counted while most of the document is still being read.
+    static constexpr qsizetype kPieceLength = 64 * 1024;
+
+    PieceCounts() = default;
+    PieceCounts(const PieceCounts &) = delete;
+    PieceCounts &operator=(const PieceCounts &) = delete;
+    // Counts still running own their pieces; they are waited for, so that none outlives the count.
+    ~PieceCounts()
+    {
+        for (QFuture<QSMTallierStats> &count : m_counts)
+            count.waitForFinished();
+    }
+
+    QSMDocxTextPieces pieces()
+    {
+        return {kPieceLength, [this](QSMAttributedString &&piece) {
+                    m_counts.append(QtConcurrent::run([piece = std::move(piece)] {
+                        return QSMFigureCounting::statsOfAttributedString(piece);
+                    }));
+                }};
+    }
+
+    QSMTallierStats sum()
+    {
+        QSMTallierStats total;
+        for (QFuture<QSMTallierStats> &count : m_counts)
+            total += count.result();
+        return total;
+    }
+
+private:
+    QList<QFuture<QSMTallierStats>> m_counts;
+};
 
 } // namespace
-
-std::optional<QSMDocxElement> QSMDocxMetaData::parseMainDocumentXML(const QByteArray &xml, QString *error)
-{
-    return QSMDocxElement::parse(
-        xml,
-        [](const QSMDocxElement &parent, int depth, QStringView name) {
-            switch (depth) {
-            case 1:
-                return name == u"w:body";
-            case 2:
-                return name == u"w:p";
-            case 3:
-                return name == u"w:pPr" || name == u"w:r";
-            case 4:
-                return parent.name == u"w:pPr" ? name == u"w:ind" : (name == u"w:t" || name == u"w:br");
-            default:
-                return false;
-            }
-        },
-        error);
-}
 
 std::optional<QSMDocxElement> QSMDocxMetaData::parseExtendedPropertiesXML(const QByteArray &xml,
                                                                           QString *error)
@@ -242,9 +255,12 @@ std::optional<QSMDocxMetaData> QSMDocxMetaData::initWithQSMDocXUnzipper(const QS
     QSMDocxTextReader::StructureRules rules;
     rules.minimumSentences = options.minNumberOfSentencesForParagraph;
     rules.countSentences = [&counter](QStringView text) { return counter.numberOfSentences(text); };
+    // The text is counted in pieces of whole paragraphs on other threads while the rest is read
+    // (every figure of a text is the sum of its paragraphs'), and each piece goes once counted.
+    PieceCounts pieceCounts;
     QString bodyError;
-    const auto body = QSMDocxTextReader::bodyFromMainPart(documentFile, *package,
-                                                          package->mainDocumentPartName(), rules, &bodyError);
+    const auto body = QSMDocxTextReader::bodyFromMainPart(
+        documentFile, *package, package->mainDocumentPartName(), rules, &bodyError, pieceCounts.pieces());
     if (!body) {
         qCCritical(qsmDocxLog, "Error loading attributed string: %s", qUtf8Printable(bodyError));
         qCCritical(qsmDocxLog, "Error creatinging main doc xml: %s", qUtf8Printable(bodyError));
@@ -253,54 +269,10 @@ std::optional<QSMDocxMetaData> QSMDocxMetaData::initWithQSMDocXUnzipper(const QS
 
     // The text figures by the one text-to-figures way; indented paragraphs and hard line breaks by
     // the main document part's own rules.
-    metaData.m_figures.stats = QSMFigureCounting::statsOfAttributedString(body->text);
+    metaData.m_figures.stats = pieceCounts.sum() + QSMFigureCounting::statsOfAttributedString(body->text);
     metaData.m_figures.stats.numberOfIndentedParagraphs = body->indentedParagraphs;
     metaData.m_figures.stats.numberOfHardLineBreaks = body->hardLineBreaks;
     return metaData;
-}
-
-quint64 QSMDocxMetaData::indentedParagraphsOfMainDocumentXML(const QSMDocxElement &mainDocument,
-                                                             const QSMCountingOptions &options)
-{
-    const QSMTextCounter counter(options);
-    quint64 count = 0;
-    for (const QSMDocxElement &paragraph : bodyParagraphs(mainDocument)) {
-        const QSMDocxElement *properties = paragraph.firstElementForName(u"w:pPr");
-        if (!properties)
-            continue;
-        const QList<QSMDocxElement> runs = getAllRunsForParagraphElement(paragraph);
-        if (runs.isEmpty() || !doRunElementsHaveText(runs))
-            continue;
-        const qint64 sentences = counter.numberOfSentences(allTextForRuns(runs));
-        if (sentences < options.minNumberOfSentencesForParagraph) {
-            qCDebug(qsmDocxLog,
-                    "Not counting paragraph. Min # of sentences required is %lli and sentence count in "
-                    "paragraph is %lli",
-                    static_cast<long long>(options.minNumberOfSentencesForParagraph),
-                    static_cast<long long>(sentences));
-            continue;
-        }
-        const QSMDocxElement *indentation = properties->firstElementForName(u"w:ind");
-        if (!indentation)
-            continue;
-        if (indentation->hasAttribute(u"w:start") || indentation->hasAttribute(u"w:left")) {
-            ++count;
-        } else if (indentation->hasAttribute(u"w:firstLine") && !indentation->hasAttribute(u"w:hanging")) {
-            qCDebug(qsmDocxLog, "First line: %s", qUtf8Printable(properties->xmlString()));
-            ++count;
-        }
-    }
-    return count;
-}
-
-quint64 QSMDocxMetaData::hardLineBreaksOfMainDocumentXML(const QSMDocxElement &mainDocument)
-{
-    quint64 count = 0;
-    for (const QSMDocxElement &paragraph : bodyParagraphs(mainDocument)) {
-        for (const QSMDocxElement &run : getAllRunsForParagraphElement(paragraph))
-            count += quint64(run.elementsForName(u"w:br").size());
-    }
-    return count;
 }
 
 QList<QSMDocxElement> QSMDocxMetaData::getAllRunsForParagraphElement(const QSMDocxElement &paragraph)

@@ -10,7 +10,6 @@
 #include <optional>
 
 class QSMDocXUnzipper;
-struct QSMCountingOptions;
 
 // An element of a parsed package part: its qualified name, attributes, own character data and the
 // child elements that the parse kept.
@@ -77,21 +76,11 @@ public:
     // The root element of the extended properties with its direct children.
     const QSMDocxElement &documentStatsXML() const { return m_documentStatsXML; }
 
-    // The indented-paragraph and hard-line-break rules on the element tree of the main document
-    // part: the reference that the one pass of QSMDocxTextReader::bodyFromMainPart() is checked
-    // against. Both visit only the direct "w:p" children of the first "w:body" of the root element.
-    static quint64 indentedParagraphsOfMainDocumentXML(const QSMDocxElement &mainDocument,
-                                                       const QSMCountingOptions &options);
-    static quint64 hardLineBreaksOfMainDocumentXML(const QSMDocxElement &mainDocument);
-
     static QList<QSMDocxElement> getAllRunsForParagraphElement(const QSMDocxElement &paragraph);
     static bool doRunElementsHaveText(const QList<QSMDocxElement> &runs);
     static bool doesRunElementHaveText(const QSMDocxElement &run);
     static QString allTextForRuns(const QList<QSMDocxElement> &runs);
 
-    // The main document part as the XML rules need it: the root, its "w:body" children, their
-    // "w:p" children with "w:pPr" ("w:ind" inside) and "w:r" ("w:t" and "w:br" inside).
-    static std::optional<QSMDocxElement> parseMainDocumentXML(const QByteArray &xml, QString *error);
     // The extended properties: the root element and its direct children.
     static std::optional<QSMDocxElement> parseExtendedPropertiesXML(const QByteArray &xml, QString *error);
 

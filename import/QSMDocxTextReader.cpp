@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -389,9 +390,20 @@ template <typename Visit> void forEachChild(QXmlStreamReader &xml, Visit &&visit
         visit();
 }
 
+// The value of the attribute with this namespace and local name; null when there is none. Unlike
+// QXmlStreamAttributes::value(), it needs no strings made for the names.
+QStringView attributeValue(const QXmlStreamAttributes &attributes, QStringView ns, QStringView name)
+{
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (attribute.name() == name && attribute.namespaceUri() == ns)
+            return attribute.value();
+    }
+    return {};
+}
+
 std::optional<bool> toggleValue(const QXmlStreamReader &xml, QStringView ns)
 {
-    const QStringView value = xml.attributes().value(ns.toString(), QStringLiteral("val"));
+    const QStringView value = attributeValue(xml.attributes(), ns, u"val");
     if (value.isNull())
         return true;
     return !(value == u"false" || value == u"0" || value == u"off");
@@ -399,7 +411,7 @@ std::optional<bool> toggleValue(const QXmlStreamReader &xml, QStringView ns)
 
 std::optional<double> twipsAttribute(const QXmlStreamAttributes &attributes, QStringView ns, QStringView name)
 {
-    const QStringView value = attributes.value(ns.toString(), name.toString());
+    const QStringView value = attributeValue(attributes, ns, name);
     if (value.isNull())
         return std::nullopt;
     bool ok = false;
@@ -421,14 +433,14 @@ RunProperties readRunProperties(QXmlStreamReader &xml, QString *characterStyle =
         }
         const QXmlStreamAttributes attributes = xml.attributes();
         if (name == u"rFonts") {
-            QStringView family = attributes.value(ns.toString(), QStringLiteral("ascii"));
+            QStringView family = attributeValue(attributes, ns, u"ascii");
             if (family.isEmpty())
-                family = attributes.value(ns.toString(), QStringLiteral("hAnsi"));
+                family = attributeValue(attributes, ns, u"hAnsi");
             if (!family.isEmpty())
                 properties.font = family.left(256).toString();
         } else if (name == u"sz") {
             bool ok = false;
-            const int halfPoints = attributes.value(ns.toString(), QStringLiteral("val")).toInt(&ok);
+            const int halfPoints = attributeValue(attributes, ns, u"val").toInt(&ok);
             if (ok && halfPoints > 0)
                 properties.pointSize = std::min(halfPoints, kMaximumHalfPoints) / 2.0;
         } else if (name == u"b") {
@@ -436,7 +448,7 @@ RunProperties readRunProperties(QXmlStreamReader &xml, QString *characterStyle =
         } else if (name == u"i") {
             properties.italic = toggleValue(xml, ns);
         } else if (name == u"rStyle" && characterStyle) {
-            *characterStyle = attributes.value(ns.toString(), QStringLiteral("val")).toString();
+            *characterStyle = attributeValue(attributes, ns, u"val").toString();
         }
         xml.skipCurrentElement();
     });
@@ -519,9 +531,9 @@ ParagraphProperties readParagraphProperties(QXmlStreamReader &xml, QString *para
             if (xml.name() == u"ind") {
                 properties = readIndentation(xml, ns);
             } else if (xml.name() == u"pStyle" && paragraphStyle) {
-                *paragraphStyle = xml.attributes().value(ns.toString(), QStringLiteral("val")).toString();
+                *paragraphStyle = attributeValue(xml.attributes(), ns, u"val").toString();
             } else if (xml.name() == u"framePr" && dropCap) {
-                const QStringView type = xml.attributes().value(ns.toString(), QStringLiteral("dropCap"));
+                const QStringView type = attributeValue(xml.attributes(), ns, u"dropCap");
                 *dropCap = type == u"drop" || type == u"margin";
             }
         }
@@ -815,9 +827,10 @@ private:
 class BodyReader
 {
 public:
-    BodyReader(QIODevice *device, const StyleSheet &styles, const QSMDocxTextReader::StructureRules &rules)
+    BodyReader(QIODevice *device, const StyleSheet &styles, const QSMDocxTextReader::StructureRules &rules,
+               const QSMDocxTextPieces &pieces)
         : m_xml(device), m_styles(styles), m_defaultParagraphRun(styles.runPropertiesFor({}, {})),
-          m_structure(rules)
+          m_defaultParagraph(styles.paragraphPropertiesFor({})), m_structure(rules), m_pieces(pieces)
     {
     }
 
@@ -862,6 +875,22 @@ public:
 private:
     bool visible() const { return m_instructionFields == 0; }
 
+    // A paragraph style with its ancestors applied. Paragraphs mostly come in runs of one style,
+    // so the last one is kept.
+    struct ResolvedStyle
+    {
+        QString name;
+        ParagraphProperties paragraph;
+        RunProperties run;
+    };
+    const ResolvedStyle &resolvedStyle(const QString &name)
+    {
+        if (!m_lastStyle || m_lastStyle->name != name)
+            m_lastStyle = ResolvedStyle{name, m_styles.paragraphPropertiesFor(name),
+                                        m_styles.runPropertiesFor(name, {})};
+        return *m_lastStyle;
+    }
+
     void startElement(bool firstParagraphProperties, qsizetype depth)
     {
         const QStringView ns = m_xml.namespaceUri();
@@ -892,9 +921,10 @@ private:
                 readParagraphProperties(m_xml, &m_paragraphStyle, &m_dropCap,
                                         firstParagraphProperties ? &m_structure.indentation() : nullptr,
                                         firstParagraphProperties && qsmDocxLog().isDebugEnabled());
-            ParagraphProperties properties = m_styles.paragraphPropertiesFor(m_paragraphStyle);
+            const ResolvedStyle &style = resolvedStyle(m_paragraphStyle);
+            ParagraphProperties properties = style.paragraph;
             properties.overlay(direct);
-            m_paragraphRun = m_styles.runPropertiesFor(m_paragraphStyle, {});
+            m_paragraphRun = style.run;
             m_paragraphFormat = m_formats.blockFormat(properties);
             m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
         } else if (name == u"r") {
@@ -916,7 +946,7 @@ private:
         } else if (name == u"tab" || name == u"ptab") {
             append(QStringLiteral("\t"));
         } else if (name == u"br") {
-            const QStringView type = m_xml.attributes().value(ns.toString(), QStringLiteral("type"));
+            const QStringView type = attributeValue(m_xml.attributes(), ns, u"type");
             if (type == u"page" || type == u"column")
                 breakParagraph();
             else
@@ -929,11 +959,11 @@ private:
             append(QStringLiteral("\u00ad"));
         } else if (name == u"footnoteReference" || name == u"endnoteReference") {
             noteReference(name == u"footnoteReference",
-                          m_xml.attributes().value(ns.toString(), QStringLiteral("customMarkFollows")));
+                          attributeValue(m_xml.attributes(), ns, u"customMarkFollows"));
         } else if (name == u"sym") {
-            appendSymbol(m_xml.attributes().value(ns.toString(), QStringLiteral("char")));
+            appendSymbol(attributeValue(m_xml.attributes(), ns, u"char"));
         } else if (name == u"fldChar") {
-            fieldCharacter(m_xml.attributes().value(ns.toString(), QStringLiteral("fldCharType")));
+            fieldCharacter(attributeValue(m_xml.attributes(), ns, u"fldCharType"));
         } else if (isSkipped(name)) {
             m_xml.skipCurrentElement();
         }
@@ -982,8 +1012,11 @@ private:
     {
         const bool joinsPrevious = m_dropCap;
         m_dropCap = false;
-        if (m_paragraphs > 0 && !joinsPrevious)
+        if (m_paragraphs > 0 && !joinsPrevious) {
             m_result.append(QStringLiteral("\n"));
+            if (m_pieces.take && m_result.length() >= m_pieces.pieceLength)
+                m_pieces.take(std::exchange(m_result, QSMAttributedString()));
+        }
         ++m_paragraphs;
         m_pendingBreak = false;
         if (!joinsPrevious)
@@ -991,7 +1024,7 @@ private:
         m_paragraphStyle.clear();
         m_paragraphRun = m_defaultParagraphRun;
         m_run = m_paragraphRun;
-        m_paragraphFormat = m_formats.blockFormat(m_styles.paragraphPropertiesFor({}));
+        m_paragraphFormat = m_formats.blockFormat(m_defaultParagraph);
         m_result.setParagraphFormat(m_paragraphStart, m_paragraphFormat);
     }
 
@@ -1063,8 +1096,10 @@ private:
     QXmlStreamReader m_xml;
     const StyleSheet &m_styles;
     const RunProperties m_defaultParagraphRun;
+    const ParagraphProperties m_defaultParagraph;
     QSMAttributedString m_result;
     StructureCounter m_structure;
+    const QSMDocxTextPieces &m_pieces;
     // Elements open around the reader's position; the root is at depth 0.
     qsizetype m_depth = 0;
 
@@ -1082,6 +1117,7 @@ private:
     RunProperties m_paragraphRun;
     RunProperties m_run;
     SharedFormats m_formats;
+    std::optional<ResolvedStyle> m_lastStyle;
     // Open fields, innermost last: true while their instructions are read, false in their result.
     std::vector<bool> m_fields;
     qint64 m_instructionFields = 0;
@@ -1118,7 +1154,8 @@ QSMDocxTextReader::attributedStringFromPackage(const QSMDocxPackage &package, QS
 
 std::optional<QSMDocxTextReader::Body>
 QSMDocxTextReader::bodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &package,
-                                    const QString &mainPartName, const StructureRules &rules, QString *error)
+                                    const QString &mainPartName, const StructureRules &rules, QString *error,
+                                    const QSMDocxTextPieces &pieces)
 {
     StyleSheet styles;
     const QString folder = folderOf(mainPartName);
@@ -1127,7 +1164,7 @@ QSMDocxTextReader::bodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &p
             .value_or((folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("styles.xml"));
     if (const auto bytes = package.readPart(stylesPart, QSMDocxPackage::kMaximumAuxiliaryPartSize, nullptr))
         styles.read(*bytes);
-    auto body = BodyReader(&mainPart, styles, rules).read(error);
+    auto body = BodyReader(&mainPart, styles, rules, pieces).read(error);
     // A part cut short by its limit or by damage reads as XML that ends too early; say why.
     if (const auto *part = dynamic_cast<QSMDocxPartDevice *>(&mainPart); part && !part->failure().isEmpty()) {
         setError(error, part->failure());

@@ -82,6 +82,16 @@ private:
     QByteArray m_data;
 };
 
+// Where the body text of a DOCX document goes while its main part is still being read: `take`
+// receives it in pieces of whole paragraphs, each cut after a paragraph's LF once it holds at least
+// `pieceLength` characters. Each piece starts with its own paragraph format; the pieces and the
+// text that follows them join into the text that a reading without pieces gives.
+struct QSMDocxTextPieces
+{
+    qsizetype pieceLength = 0;
+    std::function<void(QSMAttributedString &&)> take;
+};
+
 // Reads the body text of a DOCX document with its fonts, sizes, bold and italic runs and paragraph
 // indents: enough to count its words and to measure its lines.
 //
@@ -121,8 +131,9 @@ public:
 
     // The body text and the counts of the rules in one pass over the main document part, read
     // from the device in steps; the package gives the styles. `mainPartName` names the part the
-    // device reads, for the styles it relates to.
+    // device reads, for the styles it relates to. With pieces, the Body's text is what follows
+    // the last piece taken.
     static std::optional<Body> bodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &package,
                                                 const QString &mainPartName, const StructureRules &rules,
-                                                QString *error);
+                                                QString *error, const QSMDocxTextPieces &pieces = {});
 };

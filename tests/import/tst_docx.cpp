@@ -1,6 +1,8 @@
 #include "QSMDocXUnzipper.h"
+#include "QSMDocxElementRules.h"
 #include "QSMDocxMetaData.h"
 #include "QSMDocxTextReader.h"
+#include "QSMFigureCounting.h"
 #include "QSMStringExtension.h"
 #include "QSMUserDefaultsController.h"
 
@@ -158,12 +160,12 @@ private:
         QFile part(unzipper.documentXMLURL().toLocalFile());
         QVERIFY(part.open(QIODevice::ReadOnly));
         QString error;
-        const auto tree = QSMDocxMetaData::parseMainDocumentXML(part.readAll(), &error);
+        const auto tree = QSMDocxElementRules::parseMainDocument(part.readAll(), &error);
         if (!tree)
             return;
         QCOMPARE(metaData.numberOfIndentedParagraphs(),
-                 QSMDocxMetaData::indentedParagraphsOfMainDocumentXML(*tree, QSMCountingOptions::current()));
-        QCOMPARE(metaData.numberOfHardLineBreaks(), QSMDocxMetaData::hardLineBreaksOfMainDocumentXML(*tree));
+                 QSMDocxElementRules::indentedParagraphs(*tree, QSMCountingOptions::current()));
+        QCOMPARE(metaData.numberOfHardLineBreaks(), QSMDocxElementRules::hardLineBreaks(*tree));
     }
 
 private slots:
@@ -286,6 +288,94 @@ private slots:
             makeZip({{QStringLiteral("word/document.xml"), documentXml(body, prefix)}}), &error);
         QVERIFY2(text, qPrintable(error));
         QCOMPARE(text->string(), expected);
+    }
+
+    // Paragraphs in bold and plain runs, indented and not, with a dropped capital, a page break
+    // inside a paragraph, a table and a field: what a cut between pieces must keep whole.
+    static QString mixedBody(int repeats)
+    {
+        QString body;
+        for (int i = 0; i < repeats; ++i) {
+            body +=
+                QStringLiteral("<w:p><w:pPr><w:ind w:left=\"720\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr>"
+                               "<w:t>Ge%1:1</w:t></w:r><w:r><w:t xml:space=\"preserve\"> In the beginning "
+                               "was the word, and the word was long enough to wrap.</w:t></w:r></w:p>")
+                    .arg(i) +
+                paragraph(QStringLiteral("I"),
+                          QStringLiteral("<w:pPr><w:framePr w:dropCap=\"drop\" w:lines=\"3\"/></w:pPr>")) +
+                paragraph(QStringLiteral("n a dropped capital. Two sentences here.")) +
+                QStringLiteral("<w:p><w:r><w:rPr><w:i/><w:sz w:val=\"30\"/></w:rPr><w:t>end</w:t>"
+                               "<w:br w:type=\"page\"/><w:t>start</w:t><w:br/><w:t>line</w:t></w:r></w:p>"
+                               "<w:tbl><w:tr><w:tc>") +
+                paragraph(QStringLiteral("Cell.")) + QStringLiteral("</w:tc></w:tr></w:tbl><w:p/>") +
+                QStringLiteral("<w:p><w:pPr><w:ind w:firstLine=\"360\"/></w:pPr><w:r><w:fldChar "
+                               "w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+                               "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r>"
+                               "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>");
+        }
+        return body;
+    }
+
+    // Read in pieces, the text is the text read whole, cut after paragraph ends, with the formats
+    // of the whole text; the figures of the pieces add up to the whole text's.
+    void textInPieces()
+    {
+        const QByteArray package =
+            makeZip({{QStringLiteral("word/document.xml"), documentXml(mixedBody(3))}});
+        QString error;
+        const auto whole = QSMDocxTextReader::attributedStringFromDocxData(package, &error);
+        QVERIFY2(whole, qPrintable(error));
+        const QSMTallierStats wholeStats = QSMFigureCounting::statsOfAttributedString(*whole);
+        const auto opened = QSMDocxPackage::openData(package, &error);
+        QVERIFY(opened);
+        for (const qsizetype pieceLength : {1, 60}) {
+            QList<QSMAttributedString> pieces;
+            const QSMDocxTextPieces take{pieceLength,
+                                         [&pieces](QSMAttributedString &&piece) { pieces.append(piece); }};
+            const auto part = opened->openPart(QStringLiteral("word/document.xml"),
+                                               QSMDocxPackage::kMaximumMainDocumentSize, &error);
+            QVERIFY(part);
+            const auto body = QSMDocxTextReader::bodyFromMainPart(
+                *part, *opened, QStringLiteral("word/document.xml"), {}, &error, take);
+            QVERIFY2(body, qPrintable(error));
+            QVERIFY(pieces.size() > 3);
+            pieces.append(body->text);
+            QSMTallierStats sum;
+            qsizetype base = 0;
+            for (qsizetype index = 0; index < pieces.size(); ++index) {
+                const QSMAttributedString &piece = pieces[index];
+                QCOMPARE(piece.string(), whole->string().mid(base, piece.length()));
+                if (index + 1 < pieces.size())
+                    QVERIFY(piece.length() >= pieceLength && piece.string().endsWith(u'\n'));
+                for (qsizetype at = 0; at < piece.length(); ++at) {
+                    QCOMPARE(piece.characterFormatAt(at), whole->characterFormatAt(base + at));
+                    QCOMPARE(piece.paragraphFormatAt(at), whole->paragraphFormatAt(base + at));
+                }
+                sum += QSMFigureCounting::statsOfAttributedString(piece);
+                base += piece.length();
+            }
+            QCOMPARE(base, whole->length());
+            QCOMPARE(sum, wholeStats);
+        }
+    }
+
+    // A document long enough to be counted in pieces while it is read has the figures of its
+    // whole text.
+    void longDocumentCountedWhileRead()
+    {
+        QSMUserDefaultsController::setMinNumberOfSentencesForParagraphCount(0);
+        QLoggingCategory::setFilterRules(QStringLiteral("com.QSM.docx.debug=false"));
+        const QByteArray package = docx(mixedBody(1600));
+        QString error;
+        const auto text = QSMDocxTextReader::attributedStringFromDocxData(package, &error);
+        QVERIFY2(text, qPrintable(error));
+        QVERIFY(text->length() > 3 * 64 * 1024);
+        const auto metaData = metaDataFor(package, &error);
+        QVERIFY2(metaData, qPrintable(error));
+        QSMTallierStats expected = QSMFigureCounting::statsOfAttributedString(*text);
+        expected.numberOfIndentedParagraphs = 3200;
+        expected.numberOfHardLineBreaks = 3200;
+        QCOMPARE(metaData->figures().stats, expected);
     }
 
     void fontsSizesAndIndents()
