@@ -45,6 +45,8 @@ QList<Piece> piecesOfWholeParagraphs(QStringView text)
     return pieces;
 }
 
+thread_local QThreadPool *pieceWorkers = nullptr;
+
 // The figures of a piece of whole paragraphs, which add up to the text's.
 struct PieceFigures
 {
@@ -93,7 +95,7 @@ QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, std::
     // Paragraph terminators end words, sentences and lines whatever surrounds them, so every figure
     // of the text is the sum of its pieces'.
     const PieceFigures figures = QtConcurrent::blockingMappedReduced(
-        pieces,
+        PieceWorkers::current(), pieces,
         [&string, &counter, textWidth, stop](const Piece &piece) {
             if (stop.stop_requested())
                 return PieceFigures();
@@ -104,6 +106,21 @@ QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, std::
         },
         [](PieceFigures &sum, const PieceFigures &piece) { sum += piece; });
     return statsFrom(figures.counts, text.size(), figures.lines);
+}
+
+PieceWorkers::PieceWorkers(QThreadPool *pool) : m_previous(pieceWorkers)
+{
+    pieceWorkers = pool;
+}
+
+PieceWorkers::~PieceWorkers()
+{
+    pieceWorkers = m_previous;
+}
+
+QThreadPool *PieceWorkers::current()
+{
+    return pieceWorkers ? pieceWorkers : QThreadPool::globalInstance();
 }
 
 } // namespace QSMFigureCounting

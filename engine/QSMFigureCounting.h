@@ -3,6 +3,7 @@
 #include "QSMAttributedString.h"
 #include "QSMTallierStats.h"
 
+#include <QThreadPool>
 #include <stop_token>
 
 // The one way from a text to its eight figures, for every program: the window, the command, the
@@ -17,5 +18,21 @@ namespace QSMFigureCounting {
 // Once stop is requested, pieces not yet measured count no lines and the result is to be
 // discarded.
 QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, std::stop_token stop = {});
+
+// While one lives, the counts started on its thread count their pieces on the given pool instead of
+// the global one: a program that keeps workers of its own for some work keeps all of it on them.
+class PieceWorkers
+{
+public:
+    explicit PieceWorkers(QThreadPool *pool);
+    ~PieceWorkers();
+    Q_DISABLE_COPY_MOVE(PieceWorkers)
+
+    // The pool of the current thread's counts.
+    static QThreadPool *current();
+
+private:
+    QThreadPool *m_previous;
+};
 
 } // namespace QSMFigureCounting

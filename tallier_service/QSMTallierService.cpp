@@ -1,4 +1,5 @@
 #include "QSMTallierService.h"
+#include "QSMFigureCounting.h"
 #include "TallierServiceProtocol.h"
 
 #include <QDBusConnectionInterface>
@@ -44,16 +45,21 @@ struct QSMTallierService::Job
     QDBusMessage request;
     QString caller;
     qint64 size = 0;
+    QSMRequestAdmission::Lane lane = QSMRequestAdmission::Lane::Small;
     std::stop_source stop;
 };
 
 QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *parent)
-    : QObject(parent), m_smallWork(this, QSMBackgroundWork::Keep::EveryJob, &m_smallWorkers),
+    : QObject(parent), m_admission({SmallRequestSize, MaximumSmallBytesInFlight, MaximumBytesInFlight}),
+      m_smallWork(this, QSMBackgroundWork::Keep::EveryJob, &m_smallWorkers),
       m_largeWork(this, QSMBackgroundWork::Keep::EveryJob, &m_largeWorkers)
 {
     m_callers.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    // Large requests share half the cores; small ones always find a worker of their own.
-    m_largeWorkers.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    // Large requests wait for their pieces, which take every core but one: that one is left to
+    // reading requests (and to the bus daemon that passes them on). Small requests always find a
+    // worker of their own, and split their text, if ever, on the global pool.
+    m_largeWorkers.setMaxThreadCount(LargeRequestsAtOnce);
+    m_pieceWorkers.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     m_smallWorkers.setMaxThreadCount(QThread::idealThreadCount());
     connect(&m_callers, &QDBusServiceWatcher::serviceUnregistered, this, &QSMTallierService::cancelJobsOf);
 
@@ -76,13 +82,15 @@ QSMTallierService::~QSMTallierService()
         job.stop.request_stop();
     m_smallWorkers.waitForDone();
     m_largeWorkers.waitForDone();
+    m_pieceWorkers.waitForDone();
 }
 
 void QSMTallierService::allowBytesInFlight(QDBusConnection &connection)
 {
     // Room for the requests in flight, one more of the largest size being read, and the requests
     // refused meanwhile.
-    constexpr long limit = long(MaximumBytesInFlight + 4 * TallierServiceProtocol::MaximumDataSize);
+    constexpr long limit =
+        long(MaximumBytesInFlight + MaximumSmallBytesInFlight + 4 * TallierServiceProtocol::MaximumDataSize);
     if (auto *raw = static_cast<DBusConnection *>(connection.internalPointer()))
         dbus_connection_set_max_received_size(raw, limit);
 }
@@ -108,10 +116,11 @@ void QSMTallierService::accept(const QByteArray &data, Counter counter)
     setDelayedReply(true);
     QDBusMessage request = message();
     const QDBusConnection bus = connection();
-    if (m_bytesInFlight > 0 && m_bytesInFlight + data.size() > MaximumBytesInFlight) {
+    const std::optional<QSMRequestAdmission::Lane> lane = m_admission.admit(data.size());
+    if (!lane) {
         const QString text =
             QStringLiteral("The counting service holds %1 bytes of other documents; ask again shortly.")
-                .arg(m_bytesInFlight);
+                .arg(m_admission.bytesInFlight(m_admission.laneFor(data.size())));
         // Answered on a later turn, after the bus's own hold on the request has gone.
         QMetaObject::invokeMethod(
             this,
@@ -130,15 +139,25 @@ void QSMTallierService::accept(const QByteArray &data, Counter counter)
     job.caller = request.service();
     job.request = std::move(request);
     job.size = data.size();
+    job.lane = *lane;
     job.bus = bus;
-    m_bytesInFlight += job.size;
     watchCaller(bus, job.caller);
 
-    QSMBackgroundWork &work = job.size <= SmallRequestSize ? m_smallWork : m_largeWork;
-    work.start(
-        [data, counter = std::move(counter), stop = job.stop.get_token()] {
-            return stop.stop_requested() ? QSMTallierCounting::Result(QSMTallierCounting::cancelled())
-                                         : counter(data, stop);
+    if (job.lane == QSMRequestAdmission::Lane::Small) {
+        m_smallWork.start(
+            [data, counter = std::move(counter), stop = job.stop.get_token()] {
+                return stop.stop_requested() ? QSMTallierCounting::Result(QSMTallierCounting::cancelled())
+                                             : counter(data, stop);
+            },
+            [this, id](const QSMTallierCounting::Result &result) { finish(id, result); });
+        return;
+    }
+    m_largeWork.start(
+        [data, counter = std::move(counter), stop = job.stop.get_token(), pieces = &m_pieceWorkers] {
+            if (stop.stop_requested())
+                return QSMTallierCounting::Result(QSMTallierCounting::cancelled());
+            const QSMFigureCounting::PieceWorkers pieceWorkers(pieces);
+            return counter(data, stop);
         },
         [this, id](const QSMTallierCounting::Result &result) { finish(id, result); });
 }
@@ -150,7 +169,7 @@ void QSMTallierService::finish(quint64 jobId, const QSMTallierCounting::Result &
         return;
     Job job = std::move(found->second);
     m_jobs.erase(found);
-    m_bytesInFlight -= job.size;
+    m_admission.release(job.lane, job.size);
 
     QDBusMessage reply;
     if (const auto *stats = std::get_if<QSMTallierStats>(&result)) {
@@ -168,7 +187,7 @@ void QSMTallierService::finish(quint64 jobId, const QSMTallierCounting::Result &
                      [&](const auto &entry) { return entry.second.caller == job.caller; }))
         m_callers.removeWatchedService(job.caller);
     // A large request leaves freed memory with the allocator; give it back to the system.
-    if (job.size >= TrimMemoryAfterSize && m_bytesInFlight < TrimMemoryAfterSize)
+    if (job.size >= TrimMemoryAfterSize && m_admission.bytesInFlight() < TrimMemoryAfterSize)
         malloc_trim(0);
 
     if (!m_jobs.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSMBackgroundWork.h"
+#include "QSMRequestAdmission.h"
 #include "QSMTallierCounting.h"
 #include "TallierServiceIntrospection.h"
 #include "TallierServiceProtocol.h"
@@ -20,9 +21,15 @@
 // The counting service's object on the bus. Every request is answered exactly once: with the eight
 // figures, counted by a worker thread, or with an error reply. Replies are sent, and requests let
 // go, on the thread that owns the bus connection, which is where the connection must resume
-// reading once it held too many bytes. The bytes of requests in flight are bounded; small requests
-// have workers of their own; the work of a caller that leaves the bus stops. After a time without
-// requests (and none running) idleTimeoutExpired() is emitted.
+// reading once it held too many bytes. The bytes of requests in flight are bounded; the work of a
+// caller that leaves the bus stops. After a time without requests (and none running)
+// idleTimeoutExpired() is emitted.
+//
+// Requests arrive as one stream of bytes from the bus, read by the connection's thread: a request
+// is read only after the requests before it. Small requests then wait neither for large ones nor
+// for their bytes: they have workers and a bound of their own (see QSMRequestAdmission). A few
+// large requests are counted at a time, their pieces on workers of their own that leave a core to
+// reading.
 class QSMTallierService : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -32,12 +39,15 @@ public:
     static constexpr int DefaultIdleTimeoutMilliseconds = 60 * 1000;
     // After giving up its name, the service still answers what the bus had already sent it.
     static constexpr int DrainMilliseconds = 2000;
-    // Bytes of requests taken and not yet answered. A request that would go over this is answered
-    // at once with a busy error.
+    // Bytes of large requests taken and not yet answered. A request that would go over this is
+    // answered at once with a busy error.
     static constexpr qint64 MaximumBytesInFlight = 2 * TallierServiceProtocol::MaximumDataSize;
-    // Requests up to this size are counted by workers of their own, so that they never wait
-    // behind large ones.
-    static constexpr qint64 SmallRequestSize = 1024 * 1024;
+    // Requests up to this size are small: their text is counted whole, on one thread.
+    static constexpr qint64 SmallRequestSize = 64 * 1024;
+    // The bound of small requests' bytes in flight.
+    static constexpr qint64 MaximumSmallBytesInFlight = 256 * SmallRequestSize;
+    // Large requests counted at the same time; the others wait for a worker.
+    static constexpr int LargeRequestsAtOnce = 2;
     // After a request of at least this size the memory it took is given back to the system.
     static constexpr qint64 TrimMemoryAfterSize = 8 * 1024 * 1024;
 
@@ -76,7 +86,7 @@ private:
     QDBusServiceWatcher m_callers;
     std::map<quint64, Job> m_jobs;
     quint64 m_nextJobId = 0;
-    qint64 m_bytesInFlight = 0;
+    QSMRequestAdmission m_admission;
     // Counting on the workers below; every request is answered, so their work is never cancelled,
     // only stopped (see Job).
     QSMBackgroundWork m_smallWork;
@@ -84,4 +94,5 @@ private:
     // Declared last, so that their destruction waits for the workers before anything else goes.
     QThreadPool m_smallWorkers;
     QThreadPool m_largeWorkers;
+    QThreadPool m_pieceWorkers;
 };
