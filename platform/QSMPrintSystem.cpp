@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <langinfo.h>
+#include <mutex>
 #include <thread>
 
 Q_LOGGING_CATEGORY(qsmPrintSystemLog, "com.QSM.platform.printing")
@@ -91,6 +92,10 @@ QSMPrinterPapers cupsAnswer()
         const QSMCupsClient *cups = QSMCupsModule::kept().client();
         return cups ? cups->printerPapers() : QSMPrinterPapers();
     }
+    // One module at a time: threads that load and unload it side by side let one unload the
+    // library while another still resolves its entry point.
+    static std::mutex oneAtATime;
+    const std::lock_guard lock(oneAtATime);
     const QSMCupsModule module;
     if (!module.client())
         return {};
