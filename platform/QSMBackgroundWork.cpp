@@ -1,5 +1,7 @@
 #include "QSMBackgroundWork.h"
 
+#include <sys/prctl.h>
+
 QSMBackgroundWork::QSMBackgroundWork(QObject *receiver, Keep keep, QThreadPool *pool)
     : m_shared(std::make_shared<Shared>()), m_pool(pool ? pool : QThreadPool::globalInstance()), m_keep(keep)
 {
@@ -45,9 +47,12 @@ void QSMBackgroundWork::runNamed(const QString &threadName, const std::function<
         run();
         return;
     }
-    QThread *worker = QThread::currentThread();
-    const QString previousName = worker->objectName();
-    worker->setObjectName(threadName);
+    // Not the worker's QThread object name: a pool thread may have been started by another pool
+    // thread that has ended since, and setting a property of its QThread then touches that ended
+    // thread's state.
+    char previousName[16] = {};
+    prctl(PR_GET_NAME, previousName);
+    prctl(PR_SET_NAME, threadName.toUtf8().constData());
     run();
-    worker->setObjectName(previousName);
+    prctl(PR_SET_NAME, previousName);
 }

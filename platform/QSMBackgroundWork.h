@@ -41,9 +41,10 @@ public:
     ~QSMBackgroundWork();
     Q_DISABLE_COPY_MOVE(QSMBackgroundWork)
 
-    // Runs job() on the pool, with the worker thread named threadName while it runs (when given);
-    // then deliver(result), or deliver(result, ticket), on the receiver's thread, unless the result
-    // is dropped. Call on the receiver's thread.
+    // Runs job() on the pool, with the worker thread named threadName while it runs (when given: the
+    // system's name of the thread, which debuggers and process lists show, cut to 15 bytes); then
+    // deliver(result), or deliver(result, ticket), on the receiver's thread, unless the result is
+    // dropped. Call on the receiver's thread.
     template <typename Job, typename Deliver>
     Ticket start(Job job, Deliver deliver, const QString &threadName = QString());
 

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QTextCharFormat>
 #include <QTextDocument>
-#include <QThread>
 #include <memory>
 
 namespace {
@@ -162,7 +161,6 @@ bool TallierViewController::beginAsyncRequest()
     }
     if (m_isAsyncCountOperationInProgress)
         return false;
-    ++m_currentRequestId;
     setIsAsyncCountOperationInProgress(true);
     return true;
 }
@@ -188,50 +186,46 @@ void TallierViewController::asyncUpdateStatsDocXFileURL(const QUrl &url, Complet
 void TallierViewController::serializeOnWorkQueue(Request request, std::function<QByteArray()> serialize,
                                                  Completion completion)
 {
-    // One new named thread per request does the serialisation; its result is sent from the main
-    // thread. A panel destroyed meanwhile drops the queued hand-back with its connection.
-    auto result = std::make_shared<QByteArray>();
-    QThread *workQueue =
-        QThread::create([result, serialize = std::move(serialize)] { *result = serialize(); });
-    workQueue->setObjectName(
+    // The data is made on a named worker and sent from the main thread; a request stopped, or a
+    // panel destroyed, meanwhile ends there silently.
+    m_requests.start(
+        std::move(serialize),
+        [this, request, completion = std::move(completion)](const QByteArray &data,
+                                                            QSMBackgroundWork::Ticket ticket) {
+            sendRequest(ticket, request, data, completion);
+        },
         QString::fromLatin1(request == Request::DocX ? DocxCreatorQueue : RTFDCreatorQueue));
-    connect(workQueue, &QThread::finished, workQueue, &QObject::deleteLater);
-    connect(workQueue, &QThread::finished, this,
-            [this, requestId = m_currentRequestId, request, result, completion = std::move(completion)] {
-                sendRequest(requestId, request, *result, completion);
-            });
-    workQueue->start();
 }
 
-void TallierViewController::sendRequest(quint64 requestId, Request request, const QByteArray &data,
-                                        Completion completion)
+void TallierViewController::sendRequest(QSMBackgroundWork::Ticket request, Request kind,
+                                        const QByteArray &data, Completion completion)
 {
-    // A request stopped while its data was being made ends here, silently.
-    if (!m_connectionToTallierService || requestId != m_currentRequestId)
+    if (!m_connectionToTallierService)
         return;
     if (data.size() > TallierServiceProtocol::MaximumDataSize) {
-        finishRequest(requestId, std::nullopt,
+        finishRequest(request, std::nullopt,
                       QStringLiteral("The document is too large to be counted: more than %1 bytes.")
                           .arg(TallierServiceProtocol::MaximumDataSize),
                       completion);
         return;
     }
     QPointer<TallierViewController> weakSelf(this);
-    auto handler = [weakSelf, requestId, completion = std::move(completion)](
+    auto handler = [weakSelf, request, completion = std::move(completion)](
                        const std::optional<QSMTallierStats> &stats, const QString &error) {
         if (weakSelf)
-            weakSelf->finishRequest(requestId, stats, error, completion);
+            weakSelf->finishRequest(request, stats, error, completion);
     };
-    if (request == Request::DocX)
+    if (kind == Request::DocX)
         m_connectionToTallierService->countWordsForDocX(data, std::move(handler));
     else
         m_connectionToTallierService->countWordsForAttributedStringRTFDData(data, std::move(handler));
 }
 
-void TallierViewController::finishRequest(quint64 requestId, const std::optional<QSMTallierStats> &stats,
-                                          const QString &error, const Completion &completion)
+void TallierViewController::finishRequest(QSMBackgroundWork::Ticket request,
+                                          const std::optional<QSMTallierStats> &stats, const QString &error,
+                                          const Completion &completion)
 {
-    if (requestId != m_currentRequestId)
+    if (!m_requests.isCurrent(request))
         return;
     if (!stats) {
         qCCritical(qsmPresentationLog, "The counting service %s could not count the document: %s",
@@ -245,15 +239,15 @@ void TallierViewController::finishRequest(quint64 requestId, const std::optional
     const QPointer<TallierViewController> guard(this);
     if (completion)
         completion();
-    if (guard && requestId == m_currentRequestId)
+    if (guard && m_requests.isCurrent(request))
         setIsAsyncCountOperationInProgress(false);
 }
 
 void TallierViewController::stopAsyncOperation()
 {
-    // Replies still on their way find another request number and are dropped; the connection
-    // goes once control is back in the event loop, as it may be the caller.
-    ++m_currentRequestId;
+    // Data still being made and replies still on their way are dropped; the connection goes once
+    // control is back in the event loop, as it may be the caller.
+    m_requests.cancel();
     if (m_connectionToTallierService) {
         m_connectionToTallierService->deleteLater();
         m_connectionToTallierService = nullptr;

@@ -3,6 +3,7 @@
 #include "BaseTallierViewController.h"
 
 #include "QSMAttributedString.h"
+#include "QSMBackgroundWork.h"
 #include "QSMDocxFigures.h"
 #include "QSMTallierServiceConnection.h"
 #include "QSMTallierStats.h"
@@ -99,16 +100,17 @@ private:
     void showFiguresOfModel();
     bool beginAsyncRequest();
     void serializeOnWorkQueue(Request request, std::function<QByteArray()> serialize, Completion completion);
-    void sendRequest(quint64 requestId, Request request, const QByteArray &data, Completion completion);
-    void finishRequest(quint64 requestId, const std::optional<QSMTallierStats> &stats, const QString &error,
-                       const Completion &completion);
+    void sendRequest(QSMBackgroundWork::Ticket request, Request kind, const QByteArray &data,
+                     Completion completion);
+    void finishRequest(QSMBackgroundWork::Ticket request, const std::optional<QSMTallierStats> &stats,
+                       const QString &error, const Completion &completion);
 
     TallierModel m_tallier;
     QString m_tallierServiceName;
     QSMTallierServiceConnection::BusyRetryPolicy m_busyRetryPolicy;
     bool m_isAsyncCountOperationInProgress = false;
     QPointer<QSMTallierServiceConnection> m_connectionToTallierService;
-    // Identifies the request in progress; every stop moves it on, so late steps of a stopped
-    // request find a different number and end silently.
-    quint64 m_currentRequestId = 0;
+    // Makes each request's data off the main thread; the ticket of its job identifies the request
+    // in progress. Every stop cancels it, so late steps of a stopped request end silently.
+    QSMBackgroundWork m_requests{this};
 };

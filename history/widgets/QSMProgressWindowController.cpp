@@ -27,7 +27,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -77,11 +76,7 @@ QSMProgressWindowController::QSMProgressWindowController(QSMHistoryWriter *write
     connect(&m_reloadTimer, &QTimer::timeout, this, &QSMProgressWindowController::startReading);
     m_changeTimer.setInterval(1000);
     connect(&m_changeTimer, &QTimer::timeout, this, &QSMProgressWindowController::reloadIfChangedElsewhere);
-    connect(&m_reading, &QFutureWatcher<QSMProgressSummary>::finished, this, [this] {
-        apply(m_reading.result());
-        if (std::exchange(m_readAgain, false))
-            startReading();
-    });
+    m_readingPool.setMaxThreadCount(1);
     if (m_writer) {
         connect(m_writer, &QSMHistoryWriter::recorded, this, &QSMProgressWindowController::reload);
         connect(m_writer, &QSMHistoryWriter::cleared, this, &QSMProgressWindowController::reload);
@@ -95,11 +90,6 @@ QSMProgressWindowController::QSMProgressWindowController(QSMHistoryWriter *write
             &QSMProgressWindowController::preferencesChanged);
     preferencesChanged();
     apply(QSMProgressSummary::make({}, QDate::currentDate(), QLocale().firstDayOfWeek()));
-}
-
-QSMProgressWindowController::~QSMProgressWindowController()
-{
-    m_reading.waitForFinished();
 }
 
 QSMProgressWindowController *QSMProgressWindowController::showShared(QSMHistoryWriter *writer)
@@ -262,13 +252,20 @@ void QSMProgressWindowController::reload()
 
 void QSMProgressWindowController::startReading()
 {
-    if (m_reading.isRunning()) {
+    if (m_isReading) {
         m_readAgain = true;
         return;
     }
     // Taken before reading: a count kept while the history is read is seen at the next look.
     m_databaseStamp = databaseStamp(databasePath());
-    m_reading.setFuture(QtConcurrent::run(readSummary, databasePath()));
+    m_isReading = true;
+    m_reading.start([path = databasePath()] { return readSummary(path); },
+                    [this](const QSMProgressSummary &summary) {
+                        m_isReading = false;
+                        apply(summary);
+                        if (std::exchange(m_readAgain, false))
+                            startReading();
+                    });
 }
 
 void QSMProgressWindowController::apply(const QSMProgressSummary &summary)

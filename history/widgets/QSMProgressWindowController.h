@@ -1,10 +1,11 @@
 #pragma once
 
+#include "QSMBackgroundWork.h"
 #include "QSMProgressSummary.h"
 
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,7 +32,6 @@ class QSMProgressWindowController : public QWidget
 
 public:
     explicit QSMProgressWindowController(QSMHistoryWriter *writer, QWidget *parent = nullptr);
-    ~QSMProgressWindowController() override;
 
     // Shows the one window of the program, creating it the first time.
     static QSMProgressWindowController *showShared(QSMHistoryWriter *writer);
@@ -65,7 +65,12 @@ private:
     // Other programs write the same database: its files' sizes and times tell of their counts.
     QTimer m_changeTimer;
     QList<QPair<QDateTime, qint64>> m_databaseStamp;
-    QFutureWatcher<QSMProgressSummary> m_reading;
+    // One reading at a time, on a pool of the window's own: the window waits for a reading under
+    // way when it goes (the pool goes after the work), so that none runs once the SQL driver is
+    // unloaded at the end of the program.
+    QThreadPool m_readingPool;
+    QSMBackgroundWork m_reading{this, QSMBackgroundWork::Keep::LatestJob, &m_readingPool};
+    bool m_isReading = false;
     bool m_readAgain = false;
 
     QChartView *m_chartView = nullptr;

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <algorithm>
 #include <memory>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -24,6 +25,14 @@ struct Gate
         };
     }
 };
+
+// The system's name of the calling thread.
+QString currentThreadName()
+{
+    char name[16] = {};
+    prctl(PR_GET_NAME, name);
+    return QString::fromUtf8(name);
+}
 
 // Runs whatever hand-backs the workers have posted by now.
 void finishWork(QThreadPool &pool)
@@ -60,7 +69,7 @@ private Q_SLOTS:
             const QSMBackgroundWork::Ticket ticket = work->start(
                 [&] {
                     jobThread = QThread::currentThread();
-                    nameDuringJob = jobThread->objectName();
+                    nameDuringJob = currentThreadName();
                     return 7;
                 },
                 [&](int value, QSMBackgroundWork::Ticket delivering) {
@@ -80,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(nameDuringJob, u"com.test.queue"_qs);
         // The worker gets its own name back: the next job on it runs under that.
         QString nameAfterJob;
-        pool.start([&] { nameAfterJob = QThread::currentThread()->objectName(); });
+        pool.start([&] { nameAfterJob = currentThreadName(); });
         QVERIFY(pool.waitForDone(10000));
         QVERIFY(nameAfterJob != u"com.test.queue"_qs);
 
