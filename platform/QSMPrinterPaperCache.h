@@ -3,12 +3,13 @@
 #include "QSMPrintSystem.h"
 
 #include <QMutex>
+#include <QWaitCondition>
 #include <functional>
 #include <optional>
 
 // One answer of the printing system, kept while the printing system's change notices are
-// followed (setKeeping) and until the next notice drops it. Without that, every lookup asks the
-// source. Any thread.
+// followed (setKeeping) and until the next notice drops it; while kept, lookups that come during
+// a lookup wait for its answer. Without that, every lookup asks the source. Any thread.
 class QSMPrinterPaperCache
 {
 public:
@@ -28,4 +29,7 @@ private:
     // Counts drops, so that an answer read while a drop came is not kept.
     quint64 m_generation = 0;
     bool m_keeping = false;
+    // A kept answer is being read; the others wait for it.
+    bool m_reading = false;
+    QWaitCondition m_readDone;
 };

@@ -7,9 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <future>
+#include <vector>
 
 // The printer's papers are kept between lookups only while every change can be heard: notices
 // of the scheduler's D-Bus notifier (sent here by a fake notifier on the test's own bus) and
@@ -79,6 +83,34 @@ private Q_SLOTS:
         cache.setKeeping(false);
         cache.papers();
         QCOMPARE(source.reads, 5);
+    }
+
+    // Lookups that come while a kept answer is read wait for it: the source is asked once.
+    void lookupsSideBySideAskOnce()
+    {
+        std::atomic<int> reads = 0;
+        QSemaphore started;
+        QSemaphore release;
+        QSMPrinterPaperCache cache([&] {
+            ++reads;
+            started.release();
+            release.acquire();
+            QSMPaperInfo info;
+            info.ppdName = u"A5"_qs;
+            return QSMPrinterPapers{{info}, info};
+        });
+        cache.setKeeping(true);
+        std::vector<std::future<QSMPrinterPapers>> lookups;
+        lookups.push_back(std::async(std::launch::async, [&cache] { return cache.papers(); }));
+        started.acquire();
+        for (int index = 0; index < 4; ++index)
+            lookups.push_back(std::async(std::launch::async, [&cache] { return cache.papers(); }));
+        // The others are still waiting on the first when it answers; a second read would block.
+        QTest::qWait(50);
+        release.release(5);
+        for (auto &lookup : lookups)
+            QCOMPARE(lookup.get().papers.first().ppdName, u"A5"_qs);
+        QCOMPARE(reads.load(), 1);
     }
 
     // Printer and server notices drop the kept answer, so the next lookup sees the new printer;
