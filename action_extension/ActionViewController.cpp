@@ -70,22 +70,10 @@ void ActionViewController::loadInterfaceDefinition()
     m_containerView = new QSMView(root);
     m_containerView->setAccessibleName(QStringLiteral("Figures"));
     m_containerView->resize(RootWidth, LabelHeight + int(SpaceAfterLabel));
-    using Setter = void (BaseTallierViewController::*)(QLabel *);
-    constexpr std::array<Setter, NumberOfLabels> setters = {
-        &BaseTallierViewController::setWordCountTextField,
-        &BaseTallierViewController::setCharacterCountTextField,
-        &BaseTallierViewController::setCharacterCountTextFieldIncludingWhiteSpace,
-        &BaseTallierViewController::setNumberOfSentecesTextField,
-        &BaseTallierViewController::setNumberOfLinesTextField,
-        &BaseTallierViewController::setNumberOfHardLineBreaksTextField,
-        &BaseTallierViewController::setNumberOfParagraphsTextField,
-        &BaseTallierViewController::setNumberOfIndentedParagraphsTextField,
-    };
     for (int index = 0; index < NumberOfLabels; ++index) {
         auto *label = new QLabel(m_containerView);
         label->resize(LabelWidth, LabelHeight);
-        QSMExtension::setTag(label, index + 1);
-        (this->*setters[index])(label);
+        setTextFieldForTag(index + 1, label);
     }
 
     m_lineBottom = new QFrame(root);

@@ -48,9 +48,8 @@ void BaseTallierViewController::setView(QWidget *view)
     m_view = view;
 }
 
-void BaseTallierViewController::loadView()
+void BaseTallierViewController::setTextFieldForTag(int tag, QLabel *label)
 {
-    auto *view = new QWidget();
     using Setter = void (BaseTallierViewController::*)(QLabel *);
     constexpr std::array<Setter, NumberOfLabels> setters = {
         &BaseTallierViewController::setWordCountTextField,
@@ -62,12 +61,19 @@ void BaseTallierViewController::loadView()
         &BaseTallierViewController::setNumberOfParagraphsTextField,
         &BaseTallierViewController::setNumberOfIndentedParagraphsTextField,
     };
+    Q_ASSERT(tag >= 1 && tag <= NumberOfLabels);
+    QSMExtension::setTag(label, tag);
+    (this->*setters[size_t(tag - 1)])(label);
+}
+
+void BaseTallierViewController::loadView()
+{
+    auto *view = new QWidget();
     int top = DefaultLabelTop;
     for (int index = 0; index < NumberOfLabels; ++index) {
         auto *label = new QLabel(view);
         label->setGeometry(DefaultLabelLeft, top, DefaultLabelWidth, DefaultLabelHeight);
-        QSMExtension::setTag(label, index + 1);
-        (this->*setters[index])(label);
+        setTextFieldForTag(index + 1, label);
         top += DefaultLabelHeight + DefaultLabelSpacing;
     }
     view->resize(DefaultViewWidth, top + DefaultLabelTop - DefaultLabelSpacing);

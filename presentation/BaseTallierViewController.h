@@ -92,6 +92,9 @@ public:
     void viewsFrameDidChange();
 
 protected:
+    // Makes @p label the text field of figure @p tag (1 to NumberOfLabels, in the order of the
+    // figures) and tags it so.
+    void setTextFieldForTag(int tag, QLabel *label);
     // Builds the default view with its eight labels and sets the outlets.
     virtual void loadView();
     virtual void viewDidLoad();
