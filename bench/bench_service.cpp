@@ -3,6 +3,7 @@
 // service's own counting of the same RTF data (the difference is the bus's cost) and the model
 // counting the text. Needs a D-Bus session bus (run under dbus-run-session).
 #include "QSMBenchCorpus.h"
+#include "QSMBenchService.h"
 
 #include "QSMRTFWriter.h"
 #include "QSMTallierCounting.h"
@@ -131,19 +132,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QSMUserDefaultsController::configureUserDefaultsOnApplicationLaunch();
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        qFatal("No D-Bus session bus; run the benchmark under dbus-run-session.");
     QProcess service;
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(QStringLiteral(QSM_TALLIER_SERVICE_PROGRAM),
-                  {QStringLiteral("--name"), QString::fromLatin1(BenchServiceName)});
-    for (int waited = 0; !bus.interface()->isServiceRegistered(QString::fromLatin1(BenchServiceName));
-         waited += 20) {
-        if (waited > 10000 || service.state() == QProcess::NotRunning)
-            qFatal("The counting service did not start.");
-        QThread::msleep(20);
-    }
+    QSMBenchService::start(service, QStringLiteral(QSM_TALLIER_SERVICE_PROGRAM),
+                           QString::fromLatin1(BenchServiceName));
     // Makes the corpus and its RTF before any timing.
     documentRTF();
 

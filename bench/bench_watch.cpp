@@ -4,6 +4,7 @@
 // made by writing a temporary file and renaming it over the watched one. Needs a D-Bus session bus
 // (run under dbus-run-session).
 #include "QSMBenchCorpus.h"
+#include "QSMBenchService.h"
 
 #include "QSMUserDefaultsController.h"
 #include "TallierViewController.h"
@@ -163,19 +164,9 @@ int main(int argc, char **argv)
     QTemporaryDir manuscriptFolder;
     folder = &manuscriptFolder;
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        qFatal("No D-Bus session bus; run the benchmark under dbus-run-session.");
     QProcess service;
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(QStringLiteral(QSM_TALLIER_SERVICE_PROGRAM),
-                  {QStringLiteral("--name"), QString::fromLatin1(BenchServiceName)});
-    for (int waited = 0; !bus.interface()->isServiceRegistered(QString::fromLatin1(BenchServiceName));
-         waited += 20) {
-        if (waited > 10000 || service.state() == QProcess::NotRunning)
-            qFatal("The counting service did not start.");
-        QThread::msleep(20);
-    }
+    QSMBenchService::start(service, QStringLiteral(QSM_TALLIER_SERVICE_PROGRAM),
+                           QString::fromLatin1(BenchServiceName));
     manuscript(0);
 
     benchmark::Initialize(&argc, argv);
