@@ -538,6 +538,7 @@ void TestMainAppViewController::failedCountEndsTheSheetAndEmptiesTheWell()
     QVERIFY(!m_controller->isDocumentLoadInProgress());
     QCOMPARE(m_controller->dragAndDropTextFileView()->titleString(), QString());
     QVERIFY(!m_controller->canExport());
+    // A look as long as a count takes: the failed request's figures never arrive.
     QTest::qWait(500);
     QCOMPARE(panel->tallier().numberOfWords, quint64(0));
 }
