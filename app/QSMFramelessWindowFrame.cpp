@@ -5,11 +5,43 @@
 #include <KPTitleBarKit/KPTitleBarKit.h>
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QWindow>
+
+namespace {
+
+// Room at the start of the menu bar for the title bar, which lies over it as a child of the window:
+// wherever the room goes, shown or hidden, the bar follows.
+class TitleBarRoom : public QWidget
+{
+public:
+    explicit TitleBarRoom(QWidget *bar) : m_bar(bar) {}
+
+    QSize sizeHint() const override { return m_bar ? m_bar->sizeHint() : QSize(); }
+
+protected:
+    void moveEvent(QMoveEvent *) override { place(); }
+    void resizeEvent(QResizeEvent *) override { place(); }
+    void showEvent(QShowEvent *) override { place(); }
+    void hideEvent(QHideEvent *) override { place(); }
+
+private:
+    void place()
+    {
+        if (!m_bar)
+            return;
+        if (isVisible())
+            m_bar->setGeometry(QRect(mapTo(window(), QPoint()), size()));
+        m_bar->setVisible(isVisible());
+        m_bar->raise();
+    }
+
+    QPointer<QWidget> m_bar;
+};
+
+} // namespace
 
 QSMFramelessWindowFrame::QSMFramelessWindowFrame(QMainWindow *window)
     : QObject(window), m_window(window), m_menuBar(window->menuBar())
@@ -35,15 +67,8 @@ QSMFramelessWindowFrame::QSMFramelessWindowFrame(QMainWindow *window)
     // The menu bar keeps the bar's room at its start, but the bar itself is the window's child:
     // a menu bar shows assistive technology only its menus, so buttons inside it could not be
     // reached by a screen reader.
-    auto *room = new QWidget;
-    auto *roomLayout = new QHBoxLayout(room);
-    roomLayout->setContentsMargins(0, 0, 0, 0);
-    roomLayout->addSpacerItem(new QSpacerItem(bar->sizeHint().width(), bar->sizeHint().height(),
-                                              QSizePolicy::Fixed, QSizePolicy::Fixed));
-    m_titleBarRoom = room;
-    m_menuBar->setCornerWidget(room, Qt::TopLeftCorner);
+    m_menuBar->setCornerWidget(new TitleBarRoom(bar), Qt::TopLeftCorner);
     bar->setParent(window);
-    room->installEventFilter(this);
     m_menuBar->installEventFilter(this);
     qApp->installEventFilter(this);
 }
@@ -72,10 +97,6 @@ Qt::Edges QSMFramelessWindowFrame::resizeEdges(QPoint position, QSize size)
 
 bool QSMFramelessWindowFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_titleBarRoom) {
-        placeTitleBar();
-        return QObject::eventFilter(watched, event);
-    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -95,17 +116,6 @@ bool QSMFramelessWindowFrame::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
-}
-
-void QSMFramelessWindowFrame::placeTitleBar()
-{
-    if (!m_titleBar || !m_titleBarRoom || !m_window)
-        return;
-    const bool shown = m_titleBarRoom->isVisible();
-    if (shown)
-        m_titleBar->setGeometry(QRect(m_titleBarRoom->mapTo(m_window, QPoint()), m_titleBarRoom->size()));
-    m_titleBar->setVisible(shown);
-    m_titleBar->raise();
 }
 
 void QSMFramelessWindowFrame::showEdgeCursor(Qt::Edges edges)

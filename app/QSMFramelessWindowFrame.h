@@ -38,12 +38,10 @@ private:
     bool handleEdgeEvent(QMouseEvent *event);
     bool forwardMenuBarEvent(QMouseEvent *event);
     void showEdgeCursor(Qt::Edges edges);
-    void placeTitleBar();
 
     QPointer<QMainWindow> m_window;
     QPointer<QMenuBar> m_menuBar;
     QPointer<KPTitleBar> m_titleBar;
-    QPointer<QWidget> m_titleBarRoom;
     bool m_forwardingToTitleBar = false;
     // Resizing by hand where the window manager cannot.
     Qt::Edges m_resizeEdges;
