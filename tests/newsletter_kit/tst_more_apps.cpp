@@ -1,3 +1,4 @@
+#include "KPCoalescingEventSource.h"
 #include "LocalHttpServer.h"
 
 #include <KPSubscribeToNewsletterKit/KPSubscribeToNewsletterKit.h>
@@ -135,6 +136,7 @@ private slots:
     void paneKeepsWaitingWhenTheStoreCannotBeReached();
     void thumbnailLoadsOnceAndIsThenServedFromTheCache();
     void tenRequestsRunFourAtATimeAndReportInBatches();
+    void signalsInOneTurnRunTheHandlerOnce();
     void invalidatedThumbnailIsShownWhileItReloads();
     void badIconsLeaveThePlaceholder_data();
     void badIconsLeaveThePlaceholder();
@@ -397,21 +399,33 @@ void MoreAppsTest::tenRequestsRunFourAtATimeAndReportInBatches()
     }
     QCOMPARE(reported, QSet<QUrl>(icons.begin(), icons.end()));
     QCOMPARE(cache.runningDocumentIDCount(), 0u);
+}
 
-    // Released together, finished loads reach the delegate together.
-    KPSubscribeToNewsletterMoreAppsThumbnailCache batched;
-    batched.registerThumbnailSize(QSizeF(58, 58));
-    RecordingCacheDelegate batchDelegate;
-    batched.setDelegate(&batchDelegate);
-    m_server->setResponse("/late.png", {png(Qt::blue), "image/png"});
-    for (int i = 0; i < 4; ++i)
-        batched.loadThumbnailForURL(m_server->url(QStringLiteral("/late.png?%1").arg(i)));
-    m_server->hold("/late.png");
-    QTRY_COMPARE(m_server->waitingCount(), 4);
-    while (m_server->releaseOne()) {
-    }
-    QTRY_COMPARE(batchDelegate.urlCount(), 4);
-    QVERIFY(batchDelegate.calls.size() < 4);
+// Table reloads are batched through a coalescing source: finished loads that land in one turn of
+// the event loop reach the delegate in one call. Which loads share a turn depends on the network
+// and the decoder threads, so the batching is checked on the source itself.
+void MoreAppsTest::signalsInOneTurnRunTheHandlerOnce()
+{
+    int runs = 0;
+    KPCoalescingEventSource source([&runs] { ++runs; });
+    source.signal();
+    source.signal();
+    source.signal();
+    QCOMPARE(runs, 0);
+    QCoreApplication::sendPostedEvents(&source, QEvent::MetaCall);
+    QCOMPARE(runs, 1);
+    QCoreApplication::sendPostedEvents(&source, QEvent::MetaCall);
+    QCOMPARE(runs, 1);
+
+    // A signal from inside the handler is a new turn, not lost.
+    KPCoalescingEventSource *self = nullptr;
+    KPCoalescingEventSource again([&] {
+        if (++runs == 2)
+            self->signal();
+    });
+    self = &again;
+    again.signal();
+    QTRY_COMPARE(runs, 3);
 }
 
 void MoreAppsTest::invalidatedThumbnailIsShownWhileItReloads()
