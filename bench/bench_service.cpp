@@ -1,7 +1,7 @@
 // The counting service against counting in process, on 1 MB of English prose: one document sent as
-// RTF data and answered over the session bus, ten documents at once, and in this program the
-// service's own counting of the same RTF data (the difference is the bus's cost) and the model
-// counting the text. Needs a D-Bus session bus (run under dbus-run-session).
+// RTF data (in a sealed memory file, as the panels send it) and answered over the session bus, ten documents
+// at once, and in this program the service's own counting of the same RTF data (the difference is the bus's
+// cost) and the model counting the text. Needs a D-Bus session bus (run under dbus-run-session).
 #include "QSMBenchCorpus.h"
 #include "QSMBenchService.h"
 
@@ -37,14 +37,12 @@ const QByteArray &documentRTF()
     return rtf;
 }
 
+// As the panels send it: a document this large goes as a sealed memory file.
 QDBusMessage countRequest(const QByteArray &rtf)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QString::fromLatin1(BenchServiceName), QString::fromLatin1(TallierServiceProtocol::ObjectPath),
-        QString::fromLatin1(TallierServiceProtocol::Interface),
-        QString::fromLatin1(TallierServiceProtocol::CountWordsForAttributedStringRTFDData));
-    message << rtf;
-    return message;
+    return TallierServiceProtocol::countRequest(QString::fromLatin1(BenchServiceName),
+                                                TallierServiceProtocol::DocumentKind::RTF, rtf,
+                                                QDBusConnection::sessionBus());
 }
 
 void checkReply(benchmark::State &state, const QDBusMessage &reply)

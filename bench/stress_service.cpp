@@ -4,8 +4,10 @@
 // latency, the service's peak resident memory and its resident memory once idle again. With
 // --retry-busy, busy answers are sent again after a growing pause, as the panels do, and the time
 // until every request has its figures is printed too. --scale F sends F times as many large
-// requests (0: none, the small requests alone for a minute, for comparison). Needs a D-Bus session
-// bus (run under dbus-run-session) and bible-kjv.
+// requests (0: none, the small requests alone for a minute, for comparison). Large requests carry
+// their documents as sealed memory files, as the panels send them; --large-as-bytes puts their
+// bytes in the message instead, through the bus. Needs a D-Bus session bus (run under
+// dbus-run-session) and bible-kjv.
 #include "QSMBenchCorpus.h"
 #include "QSMBenchService.h"
 
@@ -88,7 +90,8 @@ struct Request
 class Stress : public QObject
 {
 public:
-    Stress(qint64 servicePid, bool retryBusy, double scale) : m_servicePid(servicePid), m_retryBusy(retryBusy)
+    Stress(qint64 servicePid, bool retryBusy, double scale, TallierServiceProtocol::Carrier largeCarrier)
+        : m_servicePid(servicePid), m_retryBusy(retryBusy), m_largeCarrier(largeCarrier)
     {
         for (int index = 0; index < Connections; ++index)
             m_connections.push_back(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
@@ -120,14 +123,12 @@ public:
     }
 
 private:
-    QDBusMessage message(const QByteArray &data) const
+    static QDBusMessage message(const QByteArray &data, const QDBusConnection &bus,
+                                TallierServiceProtocol::Carrier carrier)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QString::fromLatin1(StressServiceName), QString::fromLatin1(TallierServiceProtocol::ObjectPath),
-            QString::fromLatin1(TallierServiceProtocol::Interface),
-            QString::fromLatin1(TallierServiceProtocol::CountWordsForAttributedStringRTFDData));
-        call << data;
-        return call;
+        return TallierServiceProtocol::countRequest(QString::fromLatin1(StressServiceName),
+                                                    TallierServiceProtocol::DocumentKind::RTF, data, bus,
+                                                    carrier);
     }
 
     void send(size_t index)
@@ -135,7 +136,9 @@ private:
         ++m_sent;
         QDBusConnection &bus = m_connections[index % m_connections.size()];
         auto *watcher = new QDBusPendingCallWatcher(
-            bus.asyncCall(message(m_payloads[m_requests[index].sizeMiB]), CallTimeoutMilliseconds), this);
+            bus.asyncCall(message(m_payloads[m_requests[index].sizeMiB], bus, m_largeCarrier),
+                          CallTimeoutMilliseconds),
+            this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, index](QDBusPendingCallWatcher *call) {
                     call->deleteLater();
@@ -171,7 +174,10 @@ private:
     void sendSmall()
     {
         const qint64 sentAt = m_clock.nsecsElapsed();
-        auto *watcher = new QDBusPendingCallWatcher(m_small.asyncCall(message(m_smallPayload), 60000), this);
+        auto *watcher = new QDBusPendingCallWatcher(
+            m_small.asyncCall(message(m_smallPayload, m_small, TallierServiceProtocol::Carrier::Bytes),
+                              60000),
+            this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, sentAt](QDBusPendingCallWatcher *call) {
                     call->deleteLater();
@@ -200,8 +206,9 @@ private:
         qint64 sentBytes = 0;
         for (const Request &request : m_requests)
             sentBytes += m_payloads[request.sizeMiB].size();
-        std::printf("requests: %zu of %d sizes, %.0f MiB in all, over %d connections\n", m_requests.size(),
-                    int(LargeRequests.size()), double(sentBytes) / (1 << 20), Connections);
+        std::printf("requests: %zu of %d sizes, %.0f MiB in all, over %d connections, as %s\n",
+                    m_requests.size(), int(LargeRequests.size()), double(sentBytes) / (1 << 20), Connections,
+                    m_largeCarrier == TallierServiceProtocol::Carrier::File ? "sealed files" : "bytes");
         std::printf(
             "calls sent %d, answers %d: figures %d, busy %d, other errors %d; requests left unanswered %zu\n",
             m_sent, m_answers, m_figureAnswers, m_busyAnswers,
@@ -242,6 +249,7 @@ private:
 
     qint64 m_servicePid;
     bool m_retryBusy;
+    TallierServiceProtocol::Carrier m_largeCarrier;
     std::vector<QDBusConnection> m_connections;
     QDBusConnection m_small{QString()};
     std::map<int, QByteArray> m_payloads;
@@ -278,7 +286,10 @@ int main(int argc, char **argv)
         {QStringLiteral("--idle-timeout"), QStringLiteral("3600")}, QProcess::ForwardedChannels);
     std::printf("service started, resident memory %.0f MiB\n",
                 double(residentKilobytes(service.processId(), "VmRSS:")) / 1024);
-    Stress stress(service.processId(), retryBusy, scale);
+    const auto largeCarrier = app.arguments().contains(QStringLiteral("--large-as-bytes"))
+                                  ? TallierServiceProtocol::Carrier::Bytes
+                                  : TallierServiceProtocol::Carrier::File;
+    Stress stress(service.processId(), retryBusy, scale, largeCarrier);
     QTimer::singleShot(0, &stress, &Stress::start);
     const int status = app.exec();
     service.terminate();

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr auto ServiceUnknownError = "org.freedesktop.DBus.Error.ServiceUnknown";
+constexpr auto UnknownMethodError = "org.freedesktop.DBus.Error.UnknownMethod";
 
 } // namespace
 
@@ -34,13 +35,12 @@ QSMTallierServiceConnection::QSMTallierServiceConnection(const QString &serviceN
 void QSMTallierServiceConnection::countWordsForAttributedStringRTFDData(const QByteArray &data,
                                                                         ReplyHandler handler)
 {
-    send({QString::fromLatin1(TallierServiceProtocol::CountWordsForAttributedStringRTFDData), data,
-          std::move(handler)});
+    send({TallierServiceProtocol::DocumentKind::RTF, data, std::move(handler)});
 }
 
 void QSMTallierServiceConnection::countWordsForDocX(const QByteArray &data, ReplyHandler handler)
 {
-    send({QString::fromLatin1(TallierServiceProtocol::CountWordsForDocX), data, std::move(handler)});
+    send({TallierServiceProtocol::DocumentKind::DocX, data, std::move(handler)});
 }
 
 void QSMTallierServiceConnection::fail(ReplyHandler handler, const QString &error)
@@ -56,10 +56,9 @@ void QSMTallierServiceConnection::send(Call call)
         fail(std::move(call.handler), QStringLiteral("There is no D-Bus session bus."));
         return;
     }
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(m_serviceName, QString::fromLatin1(TallierServiceProtocol::ObjectPath),
-                                       QString::fromLatin1(TallierServiceProtocol::Interface), call.method);
-    message << call.data;
+    const QDBusMessage message =
+        TallierServiceProtocol::countRequest(m_serviceName, call.kind, call.data, bus, call.carrier);
+    call.sentAsFile = TallierServiceProtocol::carriesFile(message);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, CallTimeoutMilliseconds), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, call = std::move(call)](QDBusPendingCallWatcher *finished) mutable {
@@ -73,6 +72,12 @@ void QSMTallierServiceConnection::handleReply(const QDBusMessage &reply, Call ca
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (call.mayLaunch && reply.errorName() == QLatin1String(ServiceUnknownError)) {
             launchServiceAndRetry(std::move(call));
+            return;
+        }
+        // A service without the file methods gets the bytes.
+        if (call.sentAsFile && reply.errorName() == QLatin1String(UnknownMethodError)) {
+            call.carrier = TallierServiceProtocol::Carrier::Bytes;
+            send(std::move(call));
             return;
         }
         if (reply.errorName() == QLatin1String(TallierServiceProtocol::BusyError)) {

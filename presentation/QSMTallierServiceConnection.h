@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSMTallierStats.h"
+#include "TallierServiceProtocol.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -10,7 +11,9 @@
 
 class QDBusMessage;
 
-// The client side of the counting service on the session bus. Calls run asynchronously; the reply
+// The client side of the counting service on the session bus. Documents over the small-request size
+// go as sealed memory files when the bus passes file descriptors, and as bytes in the message
+// otherwise, or when the service does not know the file methods. Calls run asynchronously; the reply
 // is handed to the callback on the thread of this object (the main thread). When the bus cannot
 // activate the service, the service program is started from this program's directory (one start
 // at a time, whatever the number of connections waiting for it) and the
@@ -58,11 +61,14 @@ private:
     // One call of the method with its data: what a retry sends again.
     struct Call
     {
-        QString method;
+        TallierServiceProtocol::DocumentKind kind;
         QByteArray data;
         ReplyHandler handler;
         bool mayLaunch = true;
         int busyAnswers = 0;
+        TallierServiceProtocol::Carrier carrier = TallierServiceProtocol::Carrier::File;
+        // Whether the last sending carried a file.
+        bool sentAsFile = false;
     };
 
     void send(Call call);

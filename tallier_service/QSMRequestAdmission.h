@@ -1,11 +1,16 @@
 #pragma once
 
+#include "TallierServiceProtocol.h"
+
+#include <QByteArray>
 #include <QtGlobal>
-#include <optional>
 
 // Which workers count a request, and whether the service takes it at all. Small requests and large
 // ones are held in lanes of their own, each with its own bound on the bytes in flight, so that large
 // requests can neither keep small ones waiting for a worker nor have them refused as busy.
+//
+// The lane follows the work: an RTF document's bytes are its text, but a small DOCX package may
+// unpack to much text, and is large then.
 class QSMRequestAdmission
 {
 public:
@@ -17,19 +22,24 @@ public:
 
     struct Limits
     {
-        // Requests up to this size go to the small lane.
+        // Documents up to this size may go to the small lane.
         qint64 smallRequestSize = 0;
+        // DOCX packages go there only when their parts unpack to at most this many bytes.
+        qint64 smallDocXUnpackedSize = 0;
         qint64 smallBytesInFlight = 0;
         qint64 largeBytesInFlight = 0;
     };
 
     explicit QSMRequestAdmission(Limits limits) : m_limits(limits) {}
 
-    Lane laneFor(qint64 size) const { return size <= m_limits.smallRequestSize ? Lane::Small : Lane::Large; }
-    // Takes a request of the given size into its lane, or refuses it (busy) when the lane's bytes in
-    // flight would go over its bound. An empty lane takes any request, so that one too large for
-    // the bound is still answered (with the reason it cannot be counted) rather than refused forever.
-    std::optional<Lane> admit(qint64 size);
+    // The lane of the document. A DOCX package that could be small is unpacked, up to just past
+    // the limit, whatever its directory claims.
+    Lane laneFor(TallierServiceProtocol::DocumentKind kind, const QByteArray &data) const;
+    // Takes a request of `size` bytes into the lane, or refuses it (busy: false) when the lane's
+    // bytes in flight would go over its bound. An empty lane takes any request, so that one too
+    // large for the bound is still answered (with the reason it cannot be counted) rather than
+    // refused forever.
+    bool admit(Lane lane, qint64 size);
     // A request taken by admit() has been answered.
     void release(Lane lane, qint64 size);
 

@@ -16,19 +16,19 @@ Failure unreadable(const QString &message)
     return {QString::fromLatin1(TallierServiceProtocol::UnreadableDataError), message};
 }
 
-std::optional<Failure> checkSize(const QByteArray &data)
+} // namespace
+
+std::optional<Failure> sizeFailure(qint64 size)
 {
-    if (data.isEmpty())
+    if (size == 0)
         return unreadable(QStringLiteral("The document is empty."));
-    if (data.size() > TallierServiceProtocol::MaximumDataSize)
+    if (size > TallierServiceProtocol::MaximumDataSize)
         return Failure{QString::fromLatin1(TallierServiceProtocol::DataTooLargeError),
                        QStringLiteral("The document has %1 bytes; at most %2 bytes can be counted.")
-                           .arg(data.size())
+                           .arg(size)
                            .arg(TallierServiceProtocol::MaximumDataSize)};
     return std::nullopt;
 }
-
-} // namespace
 
 Failure cancelled()
 {
@@ -38,7 +38,7 @@ Failure cancelled()
 
 Result countRTFData(const QByteArray &data, std::stop_token stop)
 {
-    if (const auto failure = checkSize(data))
+    if (const auto failure = sizeFailure(data.size()))
         return *failure;
     if (!QSMRTFReader::isRTF(data))
         return unreadable(QStringLiteral("The data is not an RTF document."));
@@ -56,7 +56,7 @@ Result countRTFData(const QByteArray &data, std::stop_token stop)
 
 Result countDocXData(const QByteArray &data, std::stop_token stop)
 {
-    if (const auto failure = checkSize(data))
+    if (const auto failure = sizeFailure(data.size()))
         return *failure;
     QString error;
     const std::optional<QSMTallierStats> stats = QSMDocumentFigures::statsOfDocxData(data, &error);

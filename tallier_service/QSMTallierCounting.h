@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <stop_token>
 #include <variant>
 
@@ -20,6 +21,9 @@ struct Failure
 };
 
 using Result = std::variant<QSMTallierStats, Failure>;
+
+// Why a document of this size is not counted (empty, or over the largest size); nothing when it may be.
+std::optional<Failure> sizeFailure(qint64 size);
 
 // The answer to a request whose work was stopped.
 Failure cancelled();

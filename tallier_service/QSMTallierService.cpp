@@ -50,7 +50,8 @@ struct QSMTallierService::Job
 };
 
 QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *parent)
-    : QObject(parent), m_admission({SmallRequestSize, MaximumSmallBytesInFlight, MaximumBytesInFlight}),
+    : QObject(parent),
+      m_admission({SmallRequestSize, SmallDocXUnpackedSize, MaximumSmallBytesInFlight, MaximumBytesInFlight}),
       m_smallWork(this, QSMBackgroundWork::Keep::EveryJob, &m_smallWorkers),
       m_largeWork(this, QSMBackgroundWork::Keep::EveryJob, &m_largeWorkers)
 {
@@ -103,49 +104,81 @@ void QSMTallierService::beginDraining()
 
 void QSMTallierService::countWordsForAttributedStringRTFDData(const QByteArray &data)
 {
-    accept(data, &QSMTallierCounting::countRTFData);
+    accept(data, nullptr, TallierServiceProtocol::DocumentKind::RTF);
 }
 
 void QSMTallierService::countWordsForDocX(const QByteArray &data)
 {
-    accept(data, &QSMTallierCounting::countDocXData);
+    accept(data, nullptr, TallierServiceProtocol::DocumentKind::DocX);
 }
 
-void QSMTallierService::accept(const QByteArray &data, Counter counter)
+void QSMTallierService::countWordsForAttributedStringRTFDFile(const QDBusUnixFileDescriptor &file)
 {
+    acceptFile(file, TallierServiceProtocol::DocumentKind::RTF);
+}
+
+void QSMTallierService::countWordsForDocXFile(const QDBusUnixFileDescriptor &file)
+{
+    acceptFile(file, TallierServiceProtocol::DocumentKind::DocX);
+}
+
+void QSMTallierService::acceptFile(const QDBusUnixFileDescriptor &file,
+                                   TallierServiceProtocol::DocumentKind kind)
+{
+    auto mapped = QSMDocumentFile::map(file.fileDescriptor());
+    if (const auto *failure = std::get_if<QSMTallierCounting::Failure>(&mapped)) {
+        qCWarning(qsmTallierServiceLog, "Refused the file of %s: %s", qUtf8Printable(message().service()),
+                  qUtf8Printable(failure->message));
+        refuse(failure->name, failure->message);
+        return;
+    }
+    auto document = std::get<std::shared_ptr<const QSMDocumentFile>>(std::move(mapped));
+    const QByteArray data = document->bytes();
+    accept(data, std::move(document), kind);
+}
+
+void QSMTallierService::refuse(const QString &errorName, const QString &text)
+{
+    setDelayedReply(true);
+    // Answered on a later turn, after the bus's own hold on the request has gone.
+    QMetaObject::invokeMethod(
+        this,
+        [bus = connection(), request = message(), errorName, text]() mutable {
+            QDBusMessage reply = request.createErrorReply(errorName, text);
+            sendFromConnectionThread(bus, std::move(request), std::move(reply));
+        },
+        Qt::QueuedConnection);
+}
+
+void QSMTallierService::accept(const QByteArray &data, std::shared_ptr<const QSMDocumentFile> file,
+                               TallierServiceProtocol::DocumentKind kind)
+{
+    const QSMRequestAdmission::Lane lane = m_admission.laneFor(kind, data);
+    if (!m_admission.admit(lane, data.size())) {
+        refuse(QString::fromLatin1(TallierServiceProtocol::BusyError),
+               QStringLiteral("The counting service holds %1 bytes of other documents; ask again shortly.")
+                   .arg(m_admission.bytesInFlight(lane)));
+        return;
+    }
+    Counter counter = kind == TallierServiceProtocol::DocumentKind::DocX ? &QSMTallierCounting::countDocXData
+                                                                         : &QSMTallierCounting::countRTFData;
+
     setDelayedReply(true);
     QDBusMessage request = message();
     const QDBusConnection bus = connection();
-    const std::optional<QSMRequestAdmission::Lane> lane = m_admission.admit(data.size());
-    if (!lane) {
-        const QString text =
-            QStringLiteral("The counting service holds %1 bytes of other documents; ask again shortly.")
-                .arg(m_admission.bytesInFlight(m_admission.laneFor(data.size())));
-        // Answered on a later turn, after the bus's own hold on the request has gone.
-        QMetaObject::invokeMethod(
-            this,
-            [bus, request = std::move(request), text]() mutable {
-                QDBusMessage reply =
-                    request.createErrorReply(QString::fromLatin1(TallierServiceProtocol::BusyError), text);
-                sendFromConnectionThread(bus, std::move(request), std::move(reply));
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-
     m_idleTimer.stop();
     const quint64 id = m_nextJobId++;
     Job &job = m_jobs[id];
     job.caller = request.service();
     job.request = std::move(request);
     job.size = data.size();
-    job.lane = *lane;
+    job.lane = lane;
     job.bus = bus;
     watchCaller(bus, job.caller);
 
     if (job.lane == QSMRequestAdmission::Lane::Small) {
         m_smallWork.start(
-            [data, counter = std::move(counter), stop = job.stop.get_token()] {
+            [data, file = std::move(file), counter = std::move(counter), stop = job.stop.get_token()] {
                 return stop.stop_requested() ? QSMTallierCounting::Result(QSMTallierCounting::cancelled())
                                              : counter(data, stop);
             },
@@ -153,7 +186,8 @@ void QSMTallierService::accept(const QByteArray &data, Counter counter)
         return;
     }
     m_largeWork.start(
-        [data, counter = std::move(counter), stop = job.stop.get_token(), pieces = &m_pieceWorkers] {
+        [data, file = std::move(file), counter = std::move(counter), stop = job.stop.get_token(),
+         pieces = &m_pieceWorkers] {
             if (stop.stop_requested())
                 return QSMTallierCounting::Result(QSMTallierCounting::cancelled());
             const QSMFigureCounting::PieceWorkers pieceWorkers(pieces);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSMBackgroundWork.h"
+#include "QSMDocumentFile.h"
 #include "QSMRequestAdmission.h"
 #include "QSMTallierCounting.h"
 #include "TallierServiceIntrospection.h"
@@ -11,6 +12,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
@@ -26,10 +28,11 @@
 // idleTimeoutExpired() is emitted.
 //
 // Requests arrive as one stream of bytes from the bus, read by the connection's thread: a request
-// is read only after the requests before it. Small requests then wait neither for large ones nor
-// for their bytes: they have workers and a bound of their own (see QSMRequestAdmission). A few
-// large requests are counted at a time, their pieces on workers of their own that leave a core to
-// reading.
+// is read only after the requests before it, so large documents should come as files (the "File"
+// methods), which pass the bus as a few bytes. Once read, small requests wait neither for large
+// ones nor for their bytes: they have workers and a bound of their own (see QSMRequestAdmission).
+// A few large requests are counted at a time, their pieces on workers of their own that leave a
+// core to reading.
 class QSMTallierService : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -43,7 +46,10 @@ public:
     // answered at once with a busy error.
     static constexpr qint64 MaximumBytesInFlight = 2 * TallierServiceProtocol::MaximumDataSize;
     // Requests up to this size are small: their text is counted whole, on one thread.
-    static constexpr qint64 SmallRequestSize = 64 * 1024;
+    static constexpr qint64 SmallRequestSize = TallierServiceProtocol::SmallRequestSize;
+    // ...when they are RTF documents, or DOCX packages whose parts unpack to at most this many
+    // bytes (their XML holds a few bytes of markup for each character of text).
+    static constexpr qint64 SmallDocXUnpackedSize = 4 * SmallRequestSize;
     // The bound of small requests' bytes in flight.
     static constexpr qint64 MaximumSmallBytesInFlight = 256 * SmallRequestSize;
     // Large requests counted at the same time; the others wait for a worker.
@@ -62,6 +68,8 @@ public:
 public Q_SLOTS:
     Q_SCRIPTABLE void countWordsForAttributedStringRTFDData(const QByteArray &data);
     Q_SCRIPTABLE void countWordsForDocX(const QByteArray &data);
+    Q_SCRIPTABLE void countWordsForAttributedStringRTFDFile(const QDBusUnixFileDescriptor &file);
+    Q_SCRIPTABLE void countWordsForDocXFile(const QDBusUnixFileDescriptor &file);
 
 Q_SIGNALS:
     // No request for the idle time: the owner gives the bus name up, so that new requests start a
@@ -74,7 +82,13 @@ private:
     using Counter = std::function<QSMTallierCounting::Result(const QByteArray &, std::stop_token)>;
     struct Job;
 
-    void accept(const QByteArray &data, Counter counter);
+    // Takes the request for `data` (the bytes of `file` when there is one, which the work keeps
+    // mapped), or answers it at once with busy.
+    void accept(const QByteArray &data, std::shared_ptr<const QSMDocumentFile> file,
+                TallierServiceProtocol::DocumentKind kind);
+    void acceptFile(const QDBusUnixFileDescriptor &file, TallierServiceProtocol::DocumentKind kind);
+    // Answers the current request with an error, on a later turn.
+    void refuse(const QString &errorName, const QString &message);
     void finish(quint64 jobId, const QSMTallierCounting::Result &result);
     void watchCaller(const QDBusConnection &bus, const QString &caller);
     void cancelJobsOf(const QString &caller);

@@ -4,9 +4,12 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QList>
 #include <QObject>
 #include <QVariant>
+#include <fcntl.h>
+#include <unistd.h>
 
 // A counting service under the test's control, on a bus connection of its own: it keeps every
 // request unanswered until the test answers it.
@@ -20,6 +23,8 @@ public:
         QString method;
         QByteArray data;
         QDBusMessage message;
+        // For a request that carried a file: its seals.
+        int seals = 0;
     };
 
     explicit FakeTallierService(const QString &name)
@@ -62,6 +67,22 @@ public Q_SLOTS:
         keep(QStringLiteral("countWordsForDocX"), data);
     }
 
+    Q_SCRIPTABLE void countWordsForAttributedStringRTFDFile(const QDBusUnixFileDescriptor &file)
+    {
+        keepFile(QStringLiteral("countWordsForAttributedStringRTFDFile"), file);
+    }
+    Q_SCRIPTABLE void countWordsForDocXFile(const QDBusUnixFileDescriptor &file)
+    {
+        keepFile(QStringLiteral("countWordsForDocXFile"), file);
+    }
+
+    // Answers as a service that does not know the method.
+    void unknownMethod(qsizetype index)
+    {
+        m_bus.send(requests.at(index).message.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("no such method")));
+    }
+
     // Answers that the service holds too many bytes of other requests.
     void busy(qsizetype index)
     {
@@ -73,7 +94,19 @@ private:
     void keep(const QString &method, const QByteArray &data)
     {
         setDelayedReply(true);
-        requests.append({method, data, message()});
+        requests.append({method, data, message(), 0});
+    }
+
+    // Keeps the file's whole contents, read from its start.
+    void keepFile(const QString &method, const QDBusUnixFileDescriptor &file)
+    {
+        QByteArray data;
+        char buffer[65536];
+        for (ssize_t count = 0;
+             (count = ::pread(file.fileDescriptor(), buffer, sizeof buffer, off_t(data.size()))) > 0;)
+            data.append(buffer, count);
+        keep(method, data);
+        requests.last().seals = ::fcntl(file.fileDescriptor(), F_GET_SEALS);
     }
 
     QDBusConnection m_bus;

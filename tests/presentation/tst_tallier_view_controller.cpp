@@ -368,6 +368,33 @@ private Q_SLOTS:
         QCOMPARE(completions, 1);
     }
 
+    // Documents over the small-request size go as sealed memory files; a service that does not know
+    // the file methods is sent the bytes.
+    void largeDocumentsGoAsSealedFiles()
+    {
+        auto panel = makePanel();
+        const QSMAttributedString large(QStringLiteral("Words of a large document. ").repeated(3000));
+        int completions = 0;
+        panel->asyncUpdateStatsWithAttributedString(large, [&] { ++completions; });
+        QTRY_COMPARE(m_service->requests.size(), 1);
+        const FakeTallierService::Request sent = m_service->requests.first();
+        QCOMPARE(sent.method, QStringLiteral("countWordsForAttributedStringRTFDFile"));
+        QVERIFY(sent.data.size() > TallierServiceProtocol::SmallRequestSize);
+        const std::optional<QSMAttributedString> document = QSMRTFReader::read(sent.data);
+        QVERIFY(document);
+        QCOMPARE(document->string(), large.string());
+        for (const int seal : {F_SEAL_WRITE, F_SEAL_SHRINK, F_SEAL_GROW, F_SEAL_SEAL})
+            QVERIFY(sent.seals & seal);
+
+        m_service->unknownMethod(0);
+        QTRY_COMPARE(m_service->requests.size(), 2);
+        QCOMPARE(m_service->requests.at(1).method, QStringLiteral("countWordsForAttributedStringRTFDData"));
+        QCOMPARE(m_service->requests.at(1).data, sent.data);
+        m_service->answer(1, {1, 2, 3, 4, 5, 6, 7, 8});
+        QTRY_COMPARE(completions, 1);
+        QCOMPARE(panel->tallier().statsRepresentation(), (QSMTallierStats{1, 2, 3, 4, 5, 6, 7, 8}));
+    }
+
     void failuresEndTheRequestWithoutCompletion()
     {
         auto panel = makePanel();

@@ -3,10 +3,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -104,14 +107,23 @@ private Q_SLOTS:
             server.registerVirtualObject(QString::fromLatin1(TallierServiceProtocol::ObjectPath), &object));
 
         for (const char *method : {TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
-                                   TallierServiceProtocol::CountWordsForDocX}) {
+                                   TallierServiceProtocol::CountWordsForDocX,
+                                   TallierServiceProtocol::CountWordsForAttributedStringRTFDFile,
+                                   TallierServiceProtocol::CountWordsForDocXFile}) {
             const QList<OutArgument> described = outArgumentsOf(QString::fromLatin1(method));
             QCOMPARE(described.size(), fieldsByName().size());
 
             QDBusMessage call = QDBusMessage::createMethodCall(
                 server.baseService(), QString::fromLatin1(TallierServiceProtocol::ObjectPath),
                 QString::fromLatin1(TallierServiceProtocol::Interface), QString::fromLatin1(method));
-            call << QByteArray("text");
+            if (QByteArray(method).endsWith("File")) {
+                QString error;
+                const auto file = TallierServiceProtocol::sealedFileOf("text", &error);
+                QVERIFY2(file, qPrintable(error));
+                call << QVariant::fromValue(*file);
+            } else {
+                call << QByteArray("text");
+            }
             // The object answers from this thread's event loop, which runs while the call waits.
             const QDBusMessage reply = client.call(call, QDBus::BlockWithGui, 10000);
             QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
@@ -129,6 +141,61 @@ private Q_SLOTS:
         server.unregisterObject(QString::fromLatin1(TallierServiceProtocol::ObjectPath));
         QDBusConnection::disconnectFromBus(u"client"_qs);
         QDBusConnection::disconnectFromBus(u"server"_qs);
+    }
+
+    // Documents over the small-request size go as sealed files holding their bytes, when asked for
+    // and when the connection passes file descriptors.
+    void largeDocumentsAreCarriedAsFiles_data()
+    {
+        QTest::addColumn<TallierServiceProtocol::DocumentKind>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<TallierServiceProtocol::Carrier>("carrier");
+        QTest::addColumn<QString>("method");
+        using enum TallierServiceProtocol::DocumentKind;
+        using enum TallierServiceProtocol::Carrier;
+        constexpr qint64 small = TallierServiceProtocol::SmallRequestSize;
+        QTest::newRow("small RTF") << RTF << small << File
+                                   << QString::fromLatin1(
+                                          TallierServiceProtocol::CountWordsForAttributedStringRTFDData);
+        QTest::newRow("large RTF") << RTF << small + 1 << File
+                                   << QString::fromLatin1(
+                                          TallierServiceProtocol::CountWordsForAttributedStringRTFDFile);
+        QTest::newRow("small DOCX") << DocX << small << File
+                                    << QString::fromLatin1(TallierServiceProtocol::CountWordsForDocX);
+        QTest::newRow("large DOCX") << DocX << small + 1 << File
+                                    << QString::fromLatin1(TallierServiceProtocol::CountWordsForDocXFile);
+        QTest::newRow("large DOCX as bytes")
+            << DocX << small + 1 << Bytes << QString::fromLatin1(TallierServiceProtocol::CountWordsForDocX);
+    }
+
+    void largeDocumentsAreCarriedAsFiles()
+    {
+        QFETCH(TallierServiceProtocol::DocumentKind, kind);
+        QFETCH(qint64, size);
+        QFETCH(TallierServiceProtocol::Carrier, carrier);
+        QFETCH(QString, method);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.connectionCapabilities().testFlag(QDBusConnection::UnixFileDescriptorPassing));
+        QByteArray data(size, 'x');
+        data.back() = 'y';
+        const QDBusMessage request =
+            TallierServiceProtocol::countRequest(u"Some.Service"_qs, kind, data, bus, carrier);
+        QCOMPARE(request.member(), method);
+        QCOMPARE(request.arguments().size(), 1);
+        QCOMPARE(TallierServiceProtocol::carriesFile(request), method.endsWith(u"File"));
+        if (!method.endsWith(u"File")) {
+            QCOMPARE(request.arguments().first().toByteArray(), data);
+            return;
+        }
+        const auto file = request.arguments().first().value<QDBusUnixFileDescriptor>();
+        QVERIFY(file.isValid());
+        const int seals = ::fcntl(file.fileDescriptor(), F_GET_SEALS);
+        QCOMPARE(seals & (F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW),
+                 F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW);
+        QByteArray contents(size + 1, '\0');
+        QCOMPARE(::pread(file.fileDescriptor(), contents.data(), size_t(contents.size()), 0), ssize_t(size));
+        contents.chop(1);
+        QCOMPARE(contents, data);
     }
 
     void onlyEightFiguresAreFigures_data()

@@ -15,6 +15,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QDirIterator>
 #include <QFont>
@@ -23,10 +24,14 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace QTest {
@@ -122,6 +127,31 @@ Answer call(const char *method, const QByteArray &data,
 {
     return answerOf(QDBusConnection::sessionBus().call(request(name, method, data), QDBus::Block, 120000));
 }
+
+// A call of a "File" method with the file.
+Answer callWithFile(const char *method, const QDBusUnixFileDescriptor &file)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(ActivatedName), QString::fromLatin1(TallierServiceProtocol::ObjectPath),
+        QString::fromLatin1(TallierServiceProtocol::Interface), QString::fromLatin1(method));
+    message << QVariant::fromValue(file);
+    return answerOf(QDBusConnection::sessionBus().call(message, QDBus::Block, 120000));
+}
+
+// A memory file holding the bytes, then made `size` bytes long when given, with the seals.
+QDBusUnixFileDescriptor memoryFile(const QByteArray &bytes, int seals, qint64 size = -1)
+{
+    QDBusUnixFileDescriptor file;
+    file.giveFileDescriptor(::memfd_create("test-document", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    const int descriptor = file.fileDescriptor();
+    if (::write(descriptor, bytes.constData(), size_t(bytes.size())) != bytes.size() ||
+        (size >= 0 && ::ftruncate(descriptor, size) != 0) ||
+        (seals && ::fcntl(descriptor, F_ADD_SEALS, seals) != 0))
+        qFatal("Cannot make the test's memory file");
+    return file;
+}
+
+constexpr int AllSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
 
 // A small DOCX package: the parts are given by name.
 bool writeZip(const QString &path, const QList<std::pair<QByteArray, QByteArray>> &parts)
@@ -342,6 +372,97 @@ private Q_SLOTS:
         QCOMPARE(*answer.stats, *inProcessDocxFigures(m_docxPath));
         QCOMPARE(answer.stats->numberOfIndentedParagraphs, 1u);
         QCOMPARE(answer.stats->numberOfHardLineBreaks, 3u);
+    }
+
+    // A document handed over as a sealed memory file gets the figures of its bytes.
+    void filesGiveTheFiguresOfTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("dataMethod");
+        QTest::addColumn<QByteArray>("fileMethod");
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray rtfMethods[] = {TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
+                                         TallierServiceProtocol::CountWordsForAttributedStringRTFDFile};
+        QFile docx(m_docxPath);
+        QVERIFY(docx.open(QIODevice::ReadOnly));
+        QTest::newRow("DOCX") << QByteArray(TallierServiceProtocol::CountWordsForDocX)
+                              << QByteArray(TallierServiceProtocol::CountWordsForDocXFile) << docx.readAll();
+        QTest::newRow("small RTF") << rtfMethods[0] << rtfMethods[1]
+                                   << QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Two words.")));
+        QSMAttributedString large;
+        for (int paragraph = 0; paragraph < 2000; ++paragraph)
+            large.append(
+                QStringLiteral("Paragraph %1 of a large document. It has two sentences.\n").arg(paragraph));
+        const QByteArray largeRTF = QSMRTFWriter::write(large);
+        QVERIFY(largeRTF.size() > TallierServiceProtocol::SmallRequestSize);
+        QTest::newRow("large RTF") << rtfMethods[0] << rtfMethods[1] << largeRTF;
+    }
+
+    void filesGiveTheFiguresOfTheirBytes()
+    {
+        QFETCH(QByteArray, dataMethod);
+        QFETCH(QByteArray, fileMethod);
+        QFETCH(QByteArray, data);
+        QString error;
+        const std::optional<QDBusUnixFileDescriptor> file =
+            TallierServiceProtocol::sealedFileOf(data, &error);
+        QVERIFY2(file, qPrintable(error));
+        const Answer fromFile = callWithFile(fileMethod.constData(), *file);
+        QVERIFY2(fromFile.stats, qPrintable(fromFile.errorName));
+        const Answer fromData = call(dataMethod.constData(), data);
+        QVERIFY2(fromData.stats, qPrintable(fromData.errorName));
+        QCOMPARE(*fromFile.stats, *fromData.stats);
+        QVERIFY(fromFile.stats->numberOfWords > 0);
+    }
+
+    // Anything but a sealed memory file within the size limit is refused with the reason, at once,
+    // and the service goes on.
+    void unusableFilesAreRefused_data()
+    {
+        QTest::addColumn<QDBusUnixFileDescriptor>("file");
+        QTest::addColumn<QString>("errorName");
+        QTest::addColumn<QString>("reason");
+        const QString unusable = QString::fromLatin1(TallierServiceProtocol::UnusableFileError);
+        const QByteArray rtf = QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Some words.")));
+        QTest::newRow("unsealed") << memoryFile(rtf, 0) << unusable << QStringLiteral("not sealed");
+        QTest::newRow("sealed against writing only")
+            << memoryFile(rtf, F_SEAL_WRITE) << unusable << QStringLiteral("not sealed");
+        int ends[2];
+        QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+        QVERIFY(::write(ends[1], rtf.constData(), size_t(rtf.size())) == rtf.size());
+        QDBusUnixFileDescriptor pipe;
+        pipe.giveFileDescriptor(ends[0]);
+        ::close(ends[1]);
+        QTest::newRow("pipe") << pipe << unusable << QStringLiteral("not a memory file");
+        QTemporaryFile regular;
+        QVERIFY(regular.open());
+        regular.write(rtf);
+        regular.flush();
+        QTest::newRow("regular file") << QDBusUnixFileDescriptor(int(regular.handle())) << unusable
+                                      << QStringLiteral("not a memory file");
+        QTest::newRow("over the largest size")
+            << memoryFile(rtf, AllSeals, TallierServiceProtocol::MaximumDataSize + 1)
+            << QString::fromLatin1(TallierServiceProtocol::DataTooLargeError) << QStringLiteral("at most");
+        QTest::newRow("empty") << memoryFile(QByteArray(), AllSeals)
+                               << QString::fromLatin1(TallierServiceProtocol::UnreadableDataError)
+                               << QStringLiteral("empty");
+    }
+
+    void unusableFilesAreRefused()
+    {
+        QFETCH(QDBusUnixFileDescriptor, file);
+        QFETCH(QString, errorName);
+        QFETCH(QString, reason);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(ActivatedName), QString::fromLatin1(TallierServiceProtocol::ObjectPath),
+            QString::fromLatin1(TallierServiceProtocol::Interface),
+            QString::fromLatin1(TallierServiceProtocol::CountWordsForAttributedStringRTFDFile));
+        message << QVariant::fromValue(file);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 30000);
+        QCOMPARE(reply.errorName(), errorName);
+        QVERIFY2(reply.errorMessage().contains(reason), qPrintable(reply.errorMessage()));
+        QVERIFY(call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
+                     QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Still here."))))
+                    .stats);
     }
 
     void unreadableInputGetsAnErrorReply_data()
