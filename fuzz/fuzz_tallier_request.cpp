@@ -3,8 +3,10 @@
 #include "TallierModel.h"
 #include "TallierServiceProtocol.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false\n*.critical=false"));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Both counts read the counting preferences when they run. With the user's own, any program that
+    // changes them between the service's count and the model's shows up as a mismatch.
+    static QTemporaryDir preferences;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(preferences.path()));
     static QGuiApplication app(*argc, *argv);
     return 0;
 }
