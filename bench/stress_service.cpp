@@ -85,6 +85,8 @@ struct Request
     bool counted = false;
     QString error;
     QList<QVariant> figures;
+    // While the request may be sent again.
+    QDBusMessage message;
 };
 
 class Stress : public QObject
@@ -100,7 +102,7 @@ public:
         for (const auto &[sizeMiB, count] : LargeRequests) {
             m_payloads[sizeMiB] = rtfOfProse(qint64(sizeMiB) << 20);
             for (int index = 0; index < int(std::ceil(count * scale)); ++index)
-                m_requests.push_back(Request{sizeMiB, 0, false, QString(), {}});
+                m_requests.push_back(Request{sizeMiB, 0, false, QString(), {}, {}});
         }
         m_smallPayload = rtfOfProse(2048);
     }
@@ -135,10 +137,12 @@ private:
     {
         ++m_sent;
         QDBusConnection &bus = m_connections[index % m_connections.size()];
-        auto *watcher = new QDBusPendingCallWatcher(
-            bus.asyncCall(message(m_payloads[m_requests[index].sizeMiB], bus, m_largeCarrier),
-                          CallTimeoutMilliseconds),
-            this);
+        // A request asked again is sent as it was, file and all, as the panels do.
+        Request &request = m_requests[index];
+        if (request.message.type() == QDBusMessage::InvalidMessage)
+            request.message = message(m_payloads[request.sizeMiB], bus, m_largeCarrier);
+        auto *watcher =
+            new QDBusPendingCallWatcher(bus.asyncCall(request.message, CallTimeoutMilliseconds), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, index](QDBusPendingCallWatcher *call) {
                     call->deleteLater();
@@ -150,6 +154,8 @@ private:
     {
         ++m_answers;
         Request &request = m_requests[index];
+        if (!m_retryBusy || reply.errorName() != QLatin1String(TallierServiceProtocol::BusyError))
+            request.message = QDBusMessage();
         if (reply.type() == QDBusMessage::ReplyMessage) {
             request.counted = true;
             request.figures = reply.arguments();

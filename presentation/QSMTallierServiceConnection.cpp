@@ -56,10 +56,9 @@ void QSMTallierServiceConnection::send(Call call)
         fail(std::move(call.handler), QStringLiteral("There is no D-Bus session bus."));
         return;
     }
-    const QDBusMessage message =
-        TallierServiceProtocol::countRequest(m_serviceName, call.kind, call.data, bus, call.carrier);
-    call.sentAsFile = TallierServiceProtocol::carriesFile(message);
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, CallTimeoutMilliseconds), this);
+    if (call.request.type() == QDBusMessage::InvalidMessage)
+        call.request = TallierServiceProtocol::countRequest(m_serviceName, call.kind, call.data, bus);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call.request, CallTimeoutMilliseconds), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, call = std::move(call)](QDBusPendingCallWatcher *finished) mutable {
                 finished->deleteLater();
@@ -75,8 +74,11 @@ void QSMTallierServiceConnection::handleReply(const QDBusMessage &reply, Call ca
             return;
         }
         // A service without the file methods gets the bytes.
-        if (call.sentAsFile && reply.errorName() == QLatin1String(UnknownMethodError)) {
-            call.carrier = TallierServiceProtocol::Carrier::Bytes;
+        if (TallierServiceProtocol::carriesFile(call.request) &&
+            reply.errorName() == QLatin1String(UnknownMethodError)) {
+            call.request = TallierServiceProtocol::countRequest(m_serviceName, call.kind, call.data,
+                                                                QDBusConnection::sessionBus(),
+                                                                TallierServiceProtocol::Carrier::Bytes);
             send(std::move(call));
             return;
         }

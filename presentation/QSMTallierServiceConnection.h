@@ -4,12 +4,11 @@
 #include "TallierServiceProtocol.h"
 
 #include <QByteArray>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
-
-class QDBusMessage;
 
 // The client side of the counting service on the session bus. Documents over the small-request size
 // go as sealed memory files when the bus passes file descriptors, and as bytes in the message
@@ -66,9 +65,8 @@ private:
         ReplyHandler handler;
         bool mayLaunch = true;
         int busyAnswers = 0;
-        TallierServiceProtocol::Carrier carrier = TallierServiceProtocol::Carrier::File;
-        // Whether the last sending carried a file.
-        bool sentAsFile = false;
+        // The message, made at the first sending and sent again as it is: a file is made once.
+        QDBusMessage request = QDBusMessage();
     };
 
     void send(Call call);

@@ -33,7 +33,8 @@ QSMDocumentFile::map(int descriptor)
                                        "socket or a device."));
     const int seals = ::fcntl(descriptor, F_GET_SEALS);
     if (seals < 0)
-        return unusable(QStringLiteral("The document's file is not a memory file (memfd): it cannot be sealed."));
+        return unusable(
+            QStringLiteral("The document's file is not a memory file (memfd): it cannot be sealed."));
     constexpr int required = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
     if ((seals & required) != required)
         return unusable(QStringLiteral("The document's memory file is not sealed against writing, shrinking "

@@ -16,7 +16,8 @@ public:
     // The mapped document, or why it cannot be counted: not a sealed memory file, or too large.
     // An empty file gives an empty document (counted as any empty request is). The descriptor
     // stays the caller's.
-    static std::variant<std::shared_ptr<const QSMDocumentFile>, QSMTallierCounting::Failure> map(int descriptor);
+    static std::variant<std::shared_ptr<const QSMDocumentFile>, QSMTallierCounting::Failure>
+    map(int descriptor);
 
     ~QSMDocumentFile();
     QSMDocumentFile(const QSMDocumentFile &) = delete;
