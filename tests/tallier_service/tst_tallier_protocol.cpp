@@ -3,6 +3,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServer>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QTest>
@@ -196,6 +197,25 @@ private Q_SLOTS:
         QCOMPARE(::pread(file.fileDescriptor(), contents.data(), size_t(contents.size()), 0), ssize_t(size));
         contents.chop(1);
         QCOMPARE(contents, data);
+    }
+
+    // A connection over TCP passes no file descriptors: there, large documents go as bytes.
+    void documentsGoAsBytesWhereFilesCannotPass()
+    {
+        QDBusServer server(u"tcp:host=127.0.0.1,port=0"_qs);
+        QVERIFY2(server.isConnected(), qPrintable(server.lastError().message()));
+        server.setAnonymousAuthenticationAllowed(true);
+        {
+            QDBusConnection peer = QDBusConnection::connectToPeer(server.address(), u"tcp"_qs);
+            QVERIFY2(peer.isConnected(), qPrintable(peer.lastError().message()));
+            QVERIFY(!peer.connectionCapabilities().testFlag(QDBusConnection::UnixFileDescriptorPassing));
+            const QByteArray data(TallierServiceProtocol::SmallRequestSize + 1, 'x');
+            const QDBusMessage request = TallierServiceProtocol::countRequest(
+                u"Some.Service"_qs, TallierServiceProtocol::DocumentKind::DocX, data, peer);
+            QCOMPARE(request.member(), QString::fromLatin1(TallierServiceProtocol::CountWordsForDocX));
+            QCOMPARE(request.arguments().value(0).toByteArray(), data);
+        }
+        QDBusConnection::disconnectFromPeer(u"tcp"_qs);
     }
 
     void onlyEightFiguresAreFigures_data()
