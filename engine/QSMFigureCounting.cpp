@@ -82,15 +82,22 @@ QSMTallierStats statsFrom(const QSMTextCounts &counts, qsizetype length, qint64 
 
 namespace QSMFigureCounting {
 
-QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, std::stop_token stop)
+QSMTallierStats statsOfPiece(const QSMAttributedString &string)
 {
     const QString &text = string.string();
     const QSMTextCounter counter(QSMCountingOptions::current());
-    const double textWidth = QSMExtension::lineMeasuringTextWidth();
+    return statsFrom(counter.countAll(text), text.size(),
+                     QSMLineMeasurer::countLines(string, QSMExtension::lineMeasuringTextWidth()));
+}
 
+QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, std::stop_token stop)
+{
+    const QString &text = string.string();
     const QList<Piece> pieces = piecesOfWholeParagraphs(text);
     if (pieces.size() == 1)
-        return statsFrom(counter.countAll(text), text.size(), QSMLineMeasurer::countLines(string, textWidth));
+        return statsOfPiece(string);
+    const QSMTextCounter counter(QSMCountingOptions::current());
+    const double textWidth = QSMExtension::lineMeasuringTextWidth();
 
     // Paragraph terminators end words, sentences and lines whatever surrounds them, so every figure
     // of the text is the sum of its pieces'.

@@ -19,6 +19,10 @@ namespace QSMFigureCounting {
 // discarded.
 QSMTallierStats statsOfAttributedString(const QSMAttributedString &string, std::stop_token stop = {});
 
+// A text counted on the calling thread alone: for a piece of a text that is counted in pieces
+// already, on a pool's thread.
+QSMTallierStats statsOfPiece(const QSMAttributedString &string);
+
 // While one lives, the counts started on its thread count their pieces on the given pool instead of
 // the global one: a program that keeps workers of its own for some work keeps all of it on them.
 class PieceWorkers

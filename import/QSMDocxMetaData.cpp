@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -125,6 +124,9 @@ std::optional<QSMDocxElement> QSMDocxElement::parse(const QByteArray &xml, const
 namespace {
 
 constexpr qint64 kMaximumExtendedPropertiesSize = 4 * 1024 * 1024;
+// Bytes of the main part read as one chunk: enough that a chunk's own set-up (its head read again)
+// is small beside it, few enough that the chunks keep every core busy and take little memory.
+constexpr qint64 kChunkSize = 192 * 1024;
 
 // The whole file, refused when it is larger than the limit; `partName` names it in messages.
 std::optional<QByteArray> readBoundedFile(const QString &path, const QString &partName, qint64 maximumSize,
@@ -156,45 +158,6 @@ quint64 leadingInteger(const QString &text)
     const qint64 value = trimmed.left(end).toLongLong(&ok);
     return ok && value > 0 ? quint64(value) : 0;
 }
-
-// The figures of the pieces of a text, each counted on the thread pool as soon as it is read.
-class PieceCounts
-{
-public:
-    // Long enough that a piece's own set-up is small beside its counting, short enough that the
-    // first pieces are counted while most of the document is still being read.
-    static constexpr qsizetype kPieceLength = 64 * 1024;
-
-    PieceCounts() = default;
-    PieceCounts(const PieceCounts &) = delete;
-    PieceCounts &operator=(const PieceCounts &) = delete;
-    // Counts still running own their pieces; they are waited for, so that none outlives the count.
-    ~PieceCounts()
-    {
-        for (QFuture<QSMTallierStats> &count : m_counts)
-            count.waitForFinished();
-    }
-
-    QSMDocxTextPieces pieces()
-    {
-        return {kPieceLength, [this](QSMAttributedString &&piece) {
-                    m_counts.append(QtConcurrent::run([piece = std::move(piece)] {
-                        return QSMFigureCounting::statsOfAttributedString(piece);
-                    }));
-                }};
-    }
-
-    QSMTallierStats sum()
-    {
-        QSMTallierStats total;
-        for (QFuture<QSMTallierStats> &count : m_counts)
-            total += count.result();
-        return total;
-    }
-
-private:
-    QList<QFuture<QSMTallierStats>> m_counts;
-};
 
 } // namespace
 
@@ -255,12 +218,14 @@ std::optional<QSMDocxMetaData> QSMDocxMetaData::initWithQSMDocXUnzipper(const QS
     QSMDocxTextReader::StructureRules rules;
     rules.minimumSentences = options.minNumberOfSentencesForParagraph;
     rules.countSentences = [&counter](QStringView text) { return counter.numberOfSentences(text); };
-    // The text is counted in pieces of whole paragraphs on other threads while the rest is read
-    // (every figure of a text is the sum of its paragraphs'), and each piece goes once counted.
-    PieceCounts pieceCounts;
+    // The main part is read in chunks side by side, and the text of each is counted where it was
+    // read (every figure of a text is the sum of its paragraphs').
+    const QSMDocxChunks chunks{
+        kChunkSize, QSMFigureCounting::PieceWorkers::current(),
+        [](qsizetype, QSMAttributedString &&piece) { return QSMFigureCounting::statsOfPiece(piece); }};
     QString bodyError;
-    const auto body = QSMDocxTextReader::bodyFromMainPart(
-        documentFile, *package, package->mainDocumentPartName(), rules, &bodyError, pieceCounts.pieces());
+    const auto body = QSMDocxTextReader::countedBodyFromMainPart(
+        documentFile, *package, package->mainDocumentPartName(), rules, &bodyError, chunks);
     if (!body) {
         qCCritical(qsmDocxLog, "Error loading attributed string: %s", qUtf8Printable(bodyError));
         qCCritical(qsmDocxLog, "Error creatinging main doc xml: %s", qUtf8Printable(bodyError));
@@ -269,7 +234,7 @@ std::optional<QSMDocxMetaData> QSMDocxMetaData::initWithQSMDocXUnzipper(const QS
 
     // The text figures by the one text-to-figures way; indented paragraphs and hard line breaks by
     // the main document part's own rules.
-    metaData.m_figures.stats = pieceCounts.sum() + QSMFigureCounting::statsOfAttributedString(body->text);
+    metaData.m_figures.stats = body->figures;
     metaData.m_figures.stats.numberOfIndentedParagraphs = body->indentedParagraphs;
     metaData.m_figures.stats.numberOfHardLineBreaks = body->hardLineBreaks;
     return metaData;

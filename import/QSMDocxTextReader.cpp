@@ -1,6 +1,7 @@
 #include "QSMDocxTextReader.h"
 
 #include "QSMDocXUnzipper.h"
+#include "QSMDocxParagraphScanner.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <QtConcurrent>
 #include <zip.h>
 
 #include <algorithm>
@@ -718,7 +720,12 @@ private:
 class StructureCounter
 {
 public:
-    explicit StructureCounter(const QSMDocxTextReader::StructureRules &rules) : m_rules(rules) {}
+    // With `deferredDebug`, debug messages are kept there instead of written.
+    explicit StructureCounter(const QSMDocxTextReader::StructureRules &rules,
+                              QStringList *deferredDebug = nullptr)
+        : m_rules(rules), m_deferredDebug(deferredDebug)
+    {
+    }
 
     // An element that opens at this depth; says whether it is a paragraph's first "w:pPr", which
     // the caller reads with noteIndentation().
@@ -797,19 +804,29 @@ private:
         if (m_rules.minimumSentences > 0) {
             const qint64 sentences = m_rules.countSentences ? m_rules.countSentences(m_runText) : 0;
             if (sentences < m_rules.minimumSentences) {
-                qCDebug(qsmDocxLog,
-                        "Not counting paragraph. Min # of sentences required is %lli and sentence count in "
-                        "paragraph is %lli",
-                        static_cast<long long>(m_rules.minimumSentences), static_cast<long long>(sentences));
+                if (qsmDocxLog().isDebugEnabled())
+                    debug(QStringLiteral("Not counting paragraph. Min # of sentences required is %1 and "
+                                         "sentence count in paragraph is %2")
+                              .arg(m_rules.minimumSentences)
+                              .arg(sentences));
                 return;
             }
         }
-        if (m_indentation.indentsByFirstLineOnly())
-            qCDebug(qsmDocxLog, "First line: %s", qUtf8Printable(m_indentation.xml));
+        if (m_indentation.indentsByFirstLineOnly() && qsmDocxLog().isDebugEnabled())
+            debug(QStringLiteral("First line: %1").arg(m_indentation.xml));
         ++m_indentedParagraphs;
     }
 
+    void debug(const QString &message)
+    {
+        if (m_deferredDebug)
+            m_deferredDebug->append(message);
+        else
+            qCDebug(qsmDocxLog, "%s", qUtf8Printable(message));
+    }
+
     const QSMDocxTextReader::StructureRules &m_rules;
+    QStringList *m_deferredDebug;
     bool m_bodySeen = false;
     bool m_inBody = false;
     bool m_inParagraph = false;
@@ -824,15 +841,36 @@ private:
     quint64 m_hardLineBreaks = 0;
 };
 
+// The last footnote and endnote numbers given.
+struct NoteNumbers
+{
+    qint64 footnotes = 0;
+    qint64 endnotes = 0;
+    bool any() const { return footnotes > 0 || endnotes > 0; }
+};
+
 class BodyReader
 {
 public:
+    // Notes are numbered on from `notesBefore`, the numbers given in the text before the part read.
+    // With `deferredDebug`, the rules' debug messages are kept there instead of written.
     BodyReader(QIODevice *device, const StyleSheet &styles, const QSMDocxTextReader::StructureRules &rules,
-               const QSMDocxTextPieces &pieces)
+               const QSMDocxTextPieces &pieces, NoteNumbers notesBefore = {},
+               QStringList *deferredDebug = nullptr)
         : m_xml(device), m_styles(styles), m_defaultParagraphRun(styles.runPropertiesFor({}, {})),
-          m_defaultParagraph(styles.paragraphPropertiesFor({})), m_structure(rules), m_pieces(pieces)
+          m_defaultParagraph(styles.paragraphPropertiesFor({})), m_structure(rules, deferredDebug),
+          m_pieces(pieces), m_notes(notesBefore)
     {
     }
+
+    // What the text after the part read depends on, once read: whether the part ends inside a
+    // field or with a dropped capital letter, and the notes numbered so far.
+    bool endsInsideFieldOrDropCap() const { return !m_fields.empty() || m_dropCap; }
+    NoteNumbers notes() const { return m_notes; }
+    qint64 paragraphs() const { return m_paragraphs; }
+    // The body is the root's child "w:body", and its first child a paragraph "w:p".
+    bool bodyIsRootChild() const { return m_bodyIsRootChild; }
+    bool bodyStartsWithParagraph() const { return m_bodyStartsWithParagraph; }
 
     std::optional<QSMDocxTextReader::Body> read(QString *error)
     {
@@ -895,6 +933,11 @@ private:
     {
         const QStringView ns = m_xml.namespaceUri();
         const QStringView name = m_xml.name();
+        if (m_inBody && !m_bodyChildSeen && depth == m_bodyDepth + 1) {
+            m_bodyChildSeen = true;
+            m_bodyStartsWithParagraph =
+                isMainNamespace(ns) && name == u"p" && m_xml.qualifiedName() == u"w:p";
+        }
         if (firstParagraphProperties && (!isMainNamespace(ns) || name != u"pPr" || !m_inBody)) {
             // Markup the text does not read, but the indentation rule does.
             forEachChild(m_xml, [&] {
@@ -912,6 +955,7 @@ private:
         if (!m_inBody) {
             m_inBody = name == u"body";
             m_bodyDepth = depth;
+            m_bodyIsRootChild = m_inBody && depth == 1 && m_xml.qualifiedName() == u"w:body";
             return;
         }
         if (name == u"p") {
@@ -1038,7 +1082,7 @@ private:
     {
         if (customMarkFollows == u"1" || customMarkFollows == u"true" || customMarkFollows == u"on")
             return;
-        append(footnote ? QString::number(++m_footnotes) : lowerRoman(++m_endnotes));
+        append(footnote ? QString::number(++m_notes.footnotes) : lowerRoman(++m_notes.endnotes));
     }
 
     static QString lowerRoman(qint64 number)
@@ -1109,8 +1153,10 @@ private:
     qint64 m_paragraphs = 0;
     bool m_pendingBreak = false;
     bool m_dropCap = false;
-    qint64 m_footnotes = 0;
-    qint64 m_endnotes = 0;
+    NoteNumbers m_notes;
+    bool m_bodyIsRootChild = false;
+    bool m_bodyChildSeen = false;
+    bool m_bodyStartsWithParagraph = false;
     qsizetype m_paragraphStart = 0;
     QString m_paragraphStyle;
     QTextBlockFormat m_paragraphFormat;
@@ -1152,10 +1198,9 @@ QSMDocxTextReader::attributedStringFromPackage(const QSMDocxPackage &package, QS
     return std::move(body->text);
 }
 
-std::optional<QSMDocxTextReader::Body>
-QSMDocxTextReader::bodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &package,
-                                    const QString &mainPartName, const StructureRules &rules, QString *error,
-                                    const QSMDocxTextPieces &pieces)
+namespace {
+
+StyleSheet stylesOfMainPart(const QSMDocxPackage &package, const QString &mainPartName)
 {
     StyleSheet styles;
     const QString folder = folderOf(mainPartName);
@@ -1164,11 +1209,344 @@ QSMDocxTextReader::bodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &p
             .value_or((folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("styles.xml"));
     if (const auto bytes = package.readPart(stylesPart, QSMDocxPackage::kMaximumAuxiliaryPartSize, nullptr))
         styles.read(*bytes);
+    return styles;
+}
+
+// Why the device stopped giving bytes early, when it is a part that did; empty otherwise.
+QString failureOf(QIODevice &device)
+{
+    const auto *part = dynamic_cast<QSMDocxPartDevice *>(&device);
+    return part ? part->failure() : QString();
+}
+
+std::optional<QSMDocxTextReader::Body> readBody(QIODevice &mainPart, const StyleSheet &styles,
+                                                const QSMDocxTextReader::StructureRules &rules,
+                                                QString *error, const QSMDocxTextPieces &pieces)
+{
     auto body = BodyReader(&mainPart, styles, rules, pieces).read(error);
     // A part cut short by its limit or by damage reads as XML that ends too early; say why.
-    if (const auto *part = dynamic_cast<QSMDocxPartDevice *>(&mainPart); part && !part->failure().isEmpty()) {
-        setError(error, part->failure());
+    if (const QString failure = failureOf(mainPart); !failure.isEmpty()) {
+        setError(error, failure);
         return std::nullopt;
     }
     return body;
+}
+
+// Counts running on a pool, each owning its piece; they are waited for before the counts go, so
+// that none outlives what it refers to.
+class PendingCounts
+{
+public:
+    PendingCounts() = default;
+    PendingCounts(const PendingCounts &) = delete;
+    PendingCounts &operator=(const PendingCounts &) = delete;
+    ~PendingCounts() { waitForAll(); }
+
+    template <typename Function> void start(QThreadPool *pool, Function &&function)
+    {
+        m_counts.append(QtConcurrent::run(pool, std::forward<Function>(function)));
+    }
+    void waitForAll()
+    {
+        for (QFuture<QSMTallierStats> &count : m_counts)
+            count.waitForFinished();
+    }
+    QSMTallierStats sum()
+    {
+        QSMTallierStats total;
+        for (QFuture<QSMTallierStats> &count : m_counts)
+            total += count.result();
+        return total;
+    }
+
+private:
+    QList<QFuture<QSMTallierStats>> m_counts;
+};
+
+// One chunk of the main part read and its text counted.
+struct ChunkReading
+{
+    bool wellFormed = false;
+    // Read without error, with the shape of a chunk (see ChunkedBody::readChunk()).
+    bool usable = false;
+    bool first = false;
+    bool last = false;
+    bool endsInsideFieldOrDropCap = false;
+    // The last note numbers given at its end, and whether it gave any.
+    NoteNumbers notes;
+    bool numbersNotes = false;
+    QSMTallierStats figures;
+    quint64 indentedParagraphs = 0;
+    quint64 hardLineBreaks = 0;
+    // Kept when the chunk numbers notes, to be read again once the numbers before it are known.
+    QByteArray xml;
+    // The debug messages of its paragraphs, written when the chunk is taken, in document order.
+    QStringList debug;
+};
+
+// The main part read in chunks cut before the body's paragraphs, each chunk read on the pool with
+// the part's head (the root's and the body's start tags, with their namespace declarations) in
+// front of it and the body's and the root's end tags after it, and its text counted there. Each
+// chunk is read as if the text before it ended outside fields, without a dropped capital and
+// without notes; the chunks are then taken in order, and one read with notes before it is read
+// again with their numbers. Where that cannot give what a reading whole gives (another encoding, a
+// chunk that is not well-formed, a field or a dropped capital across a cut, a part that fails), the
+// reading in chunks gives up and the part is read whole.
+class ChunkedBody
+{
+public:
+    ChunkedBody(const StyleSheet &styles, const QSMDocxTextReader::StructureRules &rules,
+                const QSMDocxChunks &chunks)
+        : m_styles(styles), m_rules(rules), m_chunks(chunks),
+          m_maximumInFlight(2 * std::max(1, chunks.pool->maxThreadCount()))
+    {
+    }
+    ChunkedBody(const ChunkedBody &) = delete;
+    ChunkedBody &operator=(const ChunkedBody &) = delete;
+    ~ChunkedBody()
+    {
+        for (QFuture<ChunkReading> &chunk : m_readings)
+            chunk.waitForFinished();
+    }
+
+    // Nothing when the part is to be read whole instead.
+    std::optional<QSMDocxTextReader::CountedBody> read(QIODevice &device)
+    {
+        constexpr qint64 kBlockSize = 64 * 1024;
+        QSMDocxParagraphScanner scanner;
+        QByteArray pending;
+        bool atEnd = false;
+        for (bool scanning = true; scanning;) {
+            switch (scanner.scan(pending)) {
+            case QSMDocxParagraphScanner::Event::Unsupported:
+                return std::nullopt;
+            case QSMDocxParagraphScanner::Event::ParagraphStart:
+                if (const qsizetype cut = scanner.paragraphStart(); cut >= m_chunks.chunkSize) {
+                    start(scanner, QByteArrayView(pending).first(cut), false);
+                    pending.remove(0, cut);
+                    scanner.dropFront(cut);
+                    if (!takeFinished(m_maximumInFlight))
+                        return std::nullopt;
+                }
+                break;
+            case QSMDocxParagraphScanner::Event::BodyEnd:
+                // What follows the body is never read, as in a reading whole.
+                pending.truncate(scanner.position());
+                scanning = false;
+                break;
+            case QSMDocxParagraphScanner::Event::NeedMore: {
+                if (atEnd) {
+                    scanning = false;
+                    break;
+                }
+                const qsizetype size = pending.size();
+                pending.resize(size + kBlockSize);
+                const qint64 count = device.read(pending.data() + size, kBlockSize);
+                pending.resize(size + std::max<qint64>(count, 0));
+                if (count < 0)
+                    return std::nullopt;
+                if (const QString failure = failureOf(device); !failure.isEmpty()) {
+                    if (failsAsWhole(scanner, pending))
+                        m_failure = failure;
+                    return std::nullopt;
+                }
+                atEnd = count == 0;
+                break;
+            }
+            }
+        }
+        if (m_readings.isEmpty())
+            return lone(pending);
+        start(scanner, pending, true);
+        if (!takeFinished(0))
+            return std::nullopt;
+        return m_body;
+    }
+
+    // Pieces handed to the count so far.
+    qsizetype piecesStarted() const { return m_started; }
+    // Why the part cannot be read, when it failed as it fails read whole; empty otherwise.
+    QString failure() const { return m_failure; }
+
+private:
+    // The part failed (too large, damaged) before its body ended. Read whole, it fails the same
+    // way when the XML before the failure is well-formed, and reports the XML's error otherwise.
+    bool failsAsWhole(const QSMDocxParagraphScanner &scanner, const QByteArray &pending)
+    {
+        for (qsizetype index = m_taken; index < m_readings.size(); ++index) {
+            if (!m_readings[index].result().wellFormed)
+                return false;
+        }
+        QXmlStreamReader xml(m_readings.isEmpty() ? pending : scanner.head() + pending);
+        while (!xml.atEnd())
+            xml.readNext();
+        return xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+    }
+
+    // A part of one chunk: read on this thread.
+    std::optional<QSMDocxTextReader::CountedBody> lone(const QByteArray &xml)
+    {
+        ChunkReading chunk = readChunk(xml, true, true, {}, m_started++);
+        if (!chunk.usable)
+            return std::nullopt;
+        add(chunk);
+        return m_body;
+    }
+
+    void start(const QSMDocxParagraphScanner &scanner, QByteArrayView bytes, bool last)
+    {
+        const bool first = m_readings.isEmpty();
+        QByteArray xml;
+        xml.reserve(bytes.size() + (first ? 0 : scanner.head().size()) +
+                    (last ? 0 : scanner.closingTags().size()));
+        if (!first)
+            xml += scanner.head();
+        xml += bytes;
+        if (!last)
+            xml += scanner.closingTags();
+        m_readings.append(
+            QtConcurrent::run(m_chunks.pool, [this, xml = std::move(xml), first, last, index = m_started++] {
+                return readChunk(xml, first, last, {}, index);
+            }));
+    }
+
+    // Takes the chunks read, in order, until at most `inFlight` are still being read; false when
+    // the part is to be read whole instead.
+    bool takeFinished(qsizetype inFlight)
+    {
+        while (m_readings.size() - m_taken > inFlight) {
+            ChunkReading chunk = m_readings[m_taken].result();
+            m_readings[m_taken] = QFuture<ChunkReading>();
+            if (!chunk.usable || m_insideFieldOrDropCap)
+                return false;
+            if (chunk.numbersNotes && m_notes.any()) {
+                chunk = readChunk(chunk.xml, chunk.first, chunk.last, m_notes, m_taken);
+                if (!chunk.usable)
+                    return false;
+            } else if (!chunk.numbersNotes) {
+                chunk.notes = m_notes;
+            }
+            add(chunk);
+            ++m_taken;
+        }
+        return true;
+    }
+
+    void add(const ChunkReading &chunk)
+    {
+        for (const QString &message : chunk.debug)
+            qCDebug(qsmDocxLog, "%s", qUtf8Printable(message));
+        m_body.figures += chunk.figures;
+        m_body.indentedParagraphs += chunk.indentedParagraphs;
+        m_body.hardLineBreaks += chunk.hardLineBreaks;
+        ++m_body.pieces;
+        m_notes = chunk.notes;
+        m_insideFieldOrDropCap = chunk.endsInsideFieldOrDropCap;
+    }
+
+    // A chunk is well-formed XML of its own. Unless it is the first, its body starts with a
+    // paragraph, whose start writes the LF that ends the text before; unless it is the last, it
+    // holds a paragraph, so that this LF is written.
+    ChunkReading readChunk(const QByteArray &xml, bool first, bool last, NoteNumbers notesBefore,
+                           qsizetype index) const
+    {
+        QBuffer device;
+        device.setData(xml);
+        device.open(QIODevice::ReadOnly);
+        ChunkReading chunk;
+        BodyReader reader(&device, m_styles, m_rules, {}, notesBefore, &chunk.debug);
+        std::optional<QSMDocxTextReader::Body> body = reader.read(nullptr);
+        chunk.wellFormed = body.has_value();
+        if (!body || !reader.bodyIsRootChild() || (!first && !reader.bodyStartsWithParagraph()) ||
+            (!last && reader.paragraphs() == 0))
+            return chunk;
+        chunk.usable = true;
+        chunk.first = first;
+        chunk.last = last;
+        chunk.endsInsideFieldOrDropCap = reader.endsInsideFieldOrDropCap();
+        chunk.notes = reader.notes();
+        chunk.numbersNotes =
+            chunk.notes.footnotes > notesBefore.footnotes || chunk.notes.endnotes > notesBefore.endnotes;
+        if (chunk.numbersNotes)
+            chunk.xml = xml;
+        chunk.indentedParagraphs = body->indentedParagraphs;
+        chunk.hardLineBreaks = body->hardLineBreaks;
+        if (!last)
+            body->text.append(QStringLiteral("\n"));
+        chunk.figures = m_chunks.count(index, std::move(body->text));
+        return chunk;
+    }
+
+    const StyleSheet &m_styles;
+    const QSMDocxTextReader::StructureRules &m_rules;
+    const QSMDocxChunks &m_chunks;
+    const qsizetype m_maximumInFlight;
+    QList<QFuture<ChunkReading>> m_readings;
+    qsizetype m_taken = 0;
+    qsizetype m_started = 0;
+    QSMDocxTextReader::CountedBody m_body;
+    NoteNumbers m_notes;
+    bool m_insideFieldOrDropCap = false;
+    QString m_failure;
+};
+
+} // namespace
+
+std::optional<QSMDocxTextReader::Body>
+QSMDocxTextReader::bodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &package,
+                                    const QString &mainPartName, const StructureRules &rules, QString *error,
+                                    const QSMDocxTextPieces &pieces)
+{
+    return readBody(mainPart, stylesOfMainPart(package, mainPartName), rules, error, pieces);
+}
+
+std::optional<QSMDocxTextReader::CountedBody>
+QSMDocxTextReader::countedBodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &package,
+                                           const QString &mainPartName, const StructureRules &rules,
+                                           QString *error, const QSMDocxChunks &chunks)
+{
+    const StyleSheet styles = stylesOfMainPart(package, mainPartName);
+    qsizetype firstPiece = 0;
+    std::unique_ptr<QSMDocxPartDevice> reopened;
+    QIODevice *device = &mainPart;
+    {
+        ChunkedBody chunked(styles, rules, chunks);
+        if (auto body = chunked.read(mainPart))
+            return body;
+        if (!chunked.failure().isEmpty()) {
+            setError(error, chunked.failure());
+            return std::nullopt;
+        }
+        firstPiece = chunked.piecesStarted();
+        // Read whole, from the start again.
+        if (mainPart.isSequential() || !mainPart.seek(0)) {
+            reopened = package.openPart(mainPartName, QSMDocxPackage::kMaximumMainDocumentSize, error);
+            if (!reopened)
+                return std::nullopt;
+            device = reopened.get();
+        }
+    }
+
+    // Pieces of whole paragraphs are counted on the pool while the rest is read: long enough that a piece's
+    // own set-up is small beside its counting, short enough that the first pieces are counted while most of
+    // the document is still being read.
+    constexpr qsizetype kPieceLength = 64 * 1024;
+    PendingCounts counts;
+    qsizetype index = firstPiece;
+    const QSMDocxTextPieces pieces{
+        kPieceLength, [&](QSMAttributedString &&piece) {
+            counts.start(chunks.pool, [&chunks, index = index++, piece = std::move(piece)]() mutable {
+                return chunks.count(index, std::move(piece));
+            });
+        }};
+    auto body = readBody(*device, styles, rules, error, pieces);
+    if (!body)
+        return std::nullopt;
+    CountedBody counted;
+    counted.figures = chunks.count(index++, std::move(body->text)) + counts.sum();
+    counted.indentedParagraphs = body->indentedParagraphs;
+    counted.hardLineBreaks = body->hardLineBreaks;
+    counted.firstPiece = firstPiece;
+    counted.pieces = index - firstPiece;
+    return counted;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSMAttributedString.h"
+#include "QSMTallierStats.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
 struct zip;
 struct zip_file;
 
@@ -92,6 +94,18 @@ struct QSMDocxTextPieces
     std::function<void(QSMAttributedString &&)> take;
 };
 
+// How the body text of a DOCX document is counted while its main part is read in chunks side by
+// side: chunks of about `chunkSize` bytes of the part, cut before paragraphs of the body, are read
+// on the pool, and `count` gives the figures of each piece of the text they hold. A piece is whole
+// paragraphs, each but the text's last with its LF; `index` is the piece's place from the start.
+// `count` is called on the pool's threads (and on the caller's), several at once.
+struct QSMDocxChunks
+{
+    qint64 chunkSize = 0;
+    QThreadPool *pool = nullptr;
+    std::function<QSMTallierStats(qsizetype index, QSMAttributedString &&piece)> count;
+};
+
 // Reads the body text of a DOCX document with its fonts, sizes, bold and italic runs and paragraph
 // indents: enough to count its words and to measure its lines.
 //
@@ -136,4 +150,23 @@ public:
     static std::optional<Body> bodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &package,
                                                 const QString &mainPartName, const StructureRules &rules,
                                                 QString *error, const QSMDocxTextPieces &pieces = {});
+
+    struct CountedBody
+    {
+        // The sum of the pieces' figures.
+        QSMTallierStats figures;
+        quint64 indentedParagraphs = 0;
+        quint64 hardLineBreaks = 0;
+        // The pieces summed are those with the indexes [firstPiece, firstPiece + pieces): a part
+        // that cannot be read in chunks (or whose chunks do not read as a reading whole would) is
+        // read again whole, and its pieces are numbered on after those of the chunks.
+        qsizetype firstPiece = 0;
+        qsizetype pieces = 0;
+    };
+
+    // What bodyFromMainPart() reads, counted by `chunks.count` while the part is read: the figures
+    // are those of the text that bodyFromMainPart() gives, and the errors are its errors.
+    static std::optional<CountedBody>
+    countedBodyFromMainPart(QIODevice &mainPart, const QSMDocxPackage &package, const QString &mainPartName,
+                            const StructureRules &rules, QString *error, const QSMDocxChunks &chunks);
 };

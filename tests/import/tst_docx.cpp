@@ -10,11 +10,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMap>
+#include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <zip.h>
 
 #include <functional>
@@ -29,8 +32,8 @@ struct Part
     QByteArray data;
 };
 
-// Writes a ZIP archive with the parts, deflated, and returns its bytes.
-QByteArray makeZip(const QList<Part> &parts)
+// Writes a ZIP archive with the parts, deflated or stored, and returns its bytes.
+QByteArray makeZip(const QList<Part> &parts, zip_int32_t compression = ZIP_CM_DEFLATE)
 {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("package.zip")));
@@ -39,7 +42,9 @@ QByteArray makeZip(const QList<Part> &parts)
     for (const Part &part : parts) {
         zip_source_t *source =
             zip_source_buffer(archive, part.data.constData(), zip_uint64_t(part.data.size()), 0);
-        zip_file_add(archive, part.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index =
+            zip_file_add(archive, part.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        zip_set_file_compression(archive, zip_uint64_t(index), compression, 0);
     }
     zip_close(archive);
     QFile file(QFile::decodeName(path));
@@ -83,23 +88,30 @@ QString paragraph(const QString &text, const QString &properties = {})
     return QStringLiteral("<w:p>%1<w:r><w:t>%2</w:t></w:r></w:p>").arg(properties, text);
 }
 
-// Sets the declared uncompressed size of an entry, in its local and its central header.
-void patchDeclaredSize(QByteArray &zipBytes, const QByteArray &name, quint32 size)
+// Sets a 32-bit field of an entry, at these offsets in its local and its central header.
+void patchEntryField(QByteArray &zipBytes, const QByteArray &name, qsizetype localOffset,
+                     qsizetype centralOffset, quint32 value)
 {
     const auto patchAt = [&](qsizetype offset) {
         for (int i = 0; i < 4; ++i)
-            zipBytes[offset + i] = char((size >> (8 * i)) & 0xff);
+            zipBytes[offset + i] = char((value >> (8 * i)) & 0xff);
     };
     for (qsizetype at = zipBytes.indexOf("PK\x03\x04"); at >= 0;
          at = zipBytes.indexOf("PK\x03\x04", at + 4)) {
         if (zipBytes.mid(at + 30, name.size()) == name)
-            patchAt(at + 22);
+            patchAt(at + localOffset);
     }
     for (qsizetype at = zipBytes.indexOf("PK\x01\x02"); at >= 0;
          at = zipBytes.indexOf("PK\x01\x02", at + 4)) {
         if (zipBytes.mid(at + 46, name.size()) == name)
-            patchAt(at + 24);
+            patchAt(at + centralOffset);
     }
+}
+
+// Sets the declared uncompressed size of an entry, in its local and its central header.
+void patchDeclaredSize(QByteArray &zipBytes, const QByteArray &name, quint32 size)
+{
+    patchEntryField(zipBytes, name, 22, 24, size);
 }
 
 const QByteArray billionLaughs =
@@ -153,6 +165,69 @@ private:
         unzipper.cleanUpAndInvalidateInstance();
         QFile::remove(path);
         return metaData;
+    }
+
+    // The main part read in chunks of `chunkSize` bytes gives what it gives read whole: the same
+    // error, or pieces that join into the same text with the same formats, and the same figures.
+    // Returns whether it was read in more than one chunk without being read whole again.
+    static bool compareChunksWithWhole(const QByteArray &package, qint64 chunkSize)
+    {
+        QString error;
+        const auto opened = QSMDocxPackage::openData(package, &error);
+        if (!opened)
+            return false;
+        const QString partName = opened->mainDocumentPartName();
+        const QSMCountingOptions options = QSMCountingOptions::current();
+        const QSMTextCounter counter(options);
+        QSMDocxTextReader::StructureRules rules;
+        rules.minimumSentences = 2;
+        rules.countSentences = [&counter](QStringView text) { return counter.numberOfSentences(text); };
+
+        QString wholeError;
+        const auto wholePart = opened->openPart(partName, QSMDocxPackage::kMaximumMainDocumentSize, &error);
+        const auto whole =
+            wholePart ? QSMDocxTextReader::bodyFromMainPart(*wholePart, *opened, partName, rules, &wholeError)
+                      : std::nullopt;
+
+        QMutex mutex;
+        QMap<qsizetype, QSMAttributedString> pieces;
+        const QSMDocxChunks chunks{chunkSize, QThreadPool::globalInstance(),
+                                   [&](qsizetype index, QSMAttributedString &&piece) {
+                                       const QSMTallierStats stats = QSMFigureCounting::statsOfPiece(piece);
+                                       const QMutexLocker locker(&mutex);
+                                       pieces.insert(index, std::move(piece));
+                                       return stats;
+                                   }};
+        QString chunkedError;
+        const auto part = opened->openPart(partName, QSMDocxPackage::kMaximumMainDocumentSize, &error);
+        const auto chunked = part ? QSMDocxTextReader::countedBodyFromMainPart(*part, *opened, partName,
+                                                                               rules, &chunkedError, chunks)
+                                  : std::nullopt;
+
+        [&] {
+            QCOMPARE(bool(chunked), bool(whole));
+            QCOMPARE(chunkedError, wholeError);
+            if (!whole)
+                return;
+            QCOMPARE(chunked->indentedParagraphs, whole->indentedParagraphs);
+            QCOMPARE(chunked->hardLineBreaks, whole->hardLineBreaks);
+            QSMAttributedString joined;
+            for (qsizetype index = chunked->firstPiece; index < chunked->firstPiece + chunked->pieces;
+                 ++index) {
+                // Each piece is counted on its own, in its own first paragraph format.
+                const QSMAttributedString piece = pieces.value(index);
+                joined.setParagraphFormat(joined.length(), piece.paragraphFormatAt(0));
+                joined.append(piece);
+            }
+            QCOMPARE(joined.string(), whole->text.string());
+            for (qsizetype at = 0; at < joined.length(); ++at) {
+                QCOMPARE(joined.characterFormatAt(at), whole->text.characterFormatAt(at));
+                QCOMPARE(joined.paragraphFormatAt(at), whole->text.paragraphFormatAt(at));
+            }
+            QSMTallierStats expected = QSMFigureCounting::statsOfAttributedString(whole->text);
+            QCOMPARE(chunked->figures, expected);
+        }();
+        return chunked && chunked->firstPiece == 0 && chunked->pieces > 1;
     }
 
     static void compareWithElementTreeRules(const QSMDocxMetaData &metaData, const QSMDocXUnzipper &unzipper)
@@ -357,6 +432,94 @@ private slots:
             QCOMPARE(base, whole->length());
             QCOMPARE(sum, wholeStats);
         }
+    }
+
+    void chunksReadAsTheWhole_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("inChunks");
+        const QString formatted =
+            QStringLiteral("<w:p><w:pPr><w:ind w:left=\"720\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr>"
+                           "<w:t>Ge1:1</w:t></w:r><w:r><w:t xml:space=\"preserve\"> In the beginning. "
+                           "Was the word.</w:t></w:r></w:p>"
+                           "<w:p><w:r><w:rPr><w:i/><w:sz w:val=\"30\"/></w:rPr><w:t>end</w:t>"
+                           "<w:br w:type=\"page\"/><w:t>start</w:t><w:br/><w:t>line</w:t></w:r></w:p>"
+                           "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Cell.</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+                           "<w:p/><w:p><w:pPr><w:ind w:firstLine=\"360\"/></w:pPr><w:r><w:fldChar "
+                           "w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+                           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r>"
+                           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>");
+        const QString notes =
+            paragraph(QStringLiteral("Noted.")) +
+            QStringLiteral("<w:p><w:r><w:t>A</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/>"
+                           "</w:r><w:r><w:endnoteReference w:id=\"2\"/></w:r></w:p>");
+        const QString fieldAcrossParagraphs =
+            QStringLiteral("<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>TOC"
+                           "</w:instrText></w:r></w:p>") +
+            paragraph(QStringLiteral("hidden")) +
+            QStringLiteral("<w:p><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>shown</w:t>"
+                           "</w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>");
+        const QString dropCap =
+            paragraph(QStringLiteral("I"), QStringLiteral("<w:pPr><w:framePr w:dropCap=\"drop\"/></w:pPr>")) +
+            paragraph(QStringLiteral("n a dropped capital."));
+        const QString markupToStepOver =
+            QStringLiteral("<!-- <w:p> --><w:p><w:r><w:t><![CDATA[<w:p>]]> a &lt;w:p&gt;</w:t></w:r></w:p>"
+                           "<?pi <w:p>?><w:p w:rsidR=\"a>b\" w:rsidP='\"/'><w:r><w:t>q</w:t></w:r></w:p>");
+
+        QTest::newRow("formats, tables, breaks, fields")
+            << documentXml(formatted.repeated(4)) << false << true;
+        QTest::newRow("notes numbered on") << documentXml(notes.repeated(4)) << false << true;
+        QTest::newRow("text outside paragraphs")
+            << documentXml(paragraph(QStringLiteral("a")) + QStringLiteral("<w:r><w:t>b</w:t></w:r>") +
+                           paragraph(QStringLiteral("c")))
+            << false << true;
+        QTest::newRow("markup that holds tags") << documentXml(markupToStepOver.repeated(3)) << false << true;
+        QTest::newRow("field across paragraphs") << documentXml(fieldAcrossParagraphs) << false << false;
+        QTest::newRow("dropped capital") << documentXml(dropCap.repeated(2)) << false << false;
+        QTest::newRow("other prefix") << documentXml(formatted, QStringLiteral("x")) << false << false;
+        QTest::newRow("prefix bound again")
+            << documentXml(paragraph(QStringLiteral("a")) +
+                           QStringLiteral("<w:p xmlns:w=\"urn:other\"><w:r><w:t>b</w:t></w:r></w:p>") +
+                           paragraph(QStringLiteral("c")))
+            << false << false;
+        QTest::newRow("not well-formed after the first cut")
+            << documentXml(formatted + paragraph(QStringLiteral("a</w:r>"))) << false << false;
+        QTest::newRow("cut short") << documentXml(formatted.repeated(2)).chopped(30) << false << false;
+        QTest::newRow("what follows the body is not read")
+            << documentXml(formatted.repeated(2)).replace("</w:document>", "</w:body><oops") << false << true;
+        QByteArray latin1 = documentXml(formatted.repeated(2) + paragraph(QStringLiteral("caf\u00e9")));
+        latin1.replace("UTF-8", "ISO-8859-1").replace("caf\xc3\xa9", "caf\xe9");
+        QTest::newRow("another encoding") << latin1 << false << false;
+        const QString utf16 =
+            QString::fromUtf8(documentXml(formatted.repeated(2)).replace("UTF-8", "UTF-16"));
+        QTest::newRow("failing after well-formed XML")
+            << documentXml(formatted.repeated(200)) << true << false;
+        QTest::newRow("failing after XML that is not")
+            << documentXml(formatted.repeated(20) + paragraph(QStringLiteral("a</w:r>")) +
+                           formatted.repeated(180))
+            << true << false;
+        QTest::newRow("UTF-16") << QByteArray("\xff\xfe") +
+                                       QByteArray(reinterpret_cast<const char *>(utf16.utf16()),
+                                                  utf16.size() * 2)
+                                << false << false;
+    }
+
+    // Read in chunks side by side, the main part gives what it gives read whole, also where the
+    // chunks cannot be trusted and it is read whole again.
+    void chunksReadAsTheWhole()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, damaged);
+        QFETCH(bool, inChunks);
+        QLoggingCategory::setFilterRules(QStringLiteral("com.QSM.docx.debug=false"));
+        QByteArray package = makeZip({{QStringLiteral("word/document.xml"), document}}, ZIP_CM_STORE);
+        // A stored part whose headers claim half its size: reading stops half-way with an error.
+        if (damaged) {
+            patchDeclaredSize(package, "word/document.xml", quint32(document.size() / 2));
+            patchEntryField(package, "word/document.xml", 18, 20, quint32(document.size() / 2));
+        }
+        QCOMPARE(compareChunksWithWhole(package, 1), inChunks);
     }
 
     // A document long enough to be counted in pieces while it is read has the figures of its
@@ -950,6 +1113,11 @@ private slots:
         }
         if (metaData)
             compareWithElementTreeRules(*metaData, unzipper);
+        QFile file(document);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray package = file.readAll();
+        for (const qint64 chunkSize : {1, 4096})
+            compareChunksWithWhole(package, chunkSize);
     }
 
     // The one pass over the main part counts what the rules on its element tree count, on
