@@ -50,17 +50,19 @@ QSMRequestAdmission::Lane QSMRequestAdmission::laneFor(TallierServiceProtocol::D
     return unpacked.value_or(0) <= m_limits.smallDocXUnpackedSize ? Lane::Small : Lane::Large;
 }
 
-bool QSMRequestAdmission::admit(Lane lane, qint64 size)
+bool QSMRequestAdmission::admit(Lane lane, qint64 size, bool holdsFile)
 {
     qint64 &held = lane == Lane::Small ? m_smallBytes : m_largeBytes;
     const qint64 bound = lane == Lane::Small ? m_limits.smallBytesInFlight : m_limits.largeBytesInFlight;
-    if (held > 0 && held + size > bound)
+    if ((held > 0 && held + size > bound) || (holdsFile && m_files >= m_limits.filesInFlight))
         return false;
     held += size;
+    m_files += holdsFile ? 1 : 0;
     return true;
 }
 
-void QSMRequestAdmission::release(Lane lane, qint64 size)
+void QSMRequestAdmission::release(Lane lane, qint64 size, bool holdsFile)
 {
     (lane == Lane::Small ? m_smallBytes : m_largeBytes) -= size;
+    m_files -= holdsFile ? 1 : 0;
 }

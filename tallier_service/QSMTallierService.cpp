@@ -15,18 +15,28 @@ Q_LOGGING_CATEGORY(qsmTallierServiceLog, "com.QSM.TallierService")
 namespace {
 
 // Sends the reply to the request, and lets both go, on the thread that owns the connection. The
-// connection counts the bytes of the messages it has read until they are let go; over its limit
-// it stops reading, and only on its own thread can it start again.
-void sendFromConnectionThread(QDBusConnection bus, QDBusMessage request, QDBusMessage reply)
+// connection counts the bytes and files of the messages it has read until they are let go; over
+// its limit it stops reading, and only on its own thread can it start again. A QDBusMessage cannot
+// be moved, only copied or swapped: the caller's references are swapped out here, so that the last
+// one goes on that thread, and the caller must hold no other.
+void sendFromConnectionThread(const QDBusConnection &bus, QDBusMessage &request, QDBusMessage &reply)
 {
-    QObject *connectionObject = bus.interface();
-    auto send = [bus, request = std::move(request), reply = std::move(reply)]() mutable {
-        bus.send(reply);
-        reply = QDBusMessage();
-        request = QDBusMessage();
+    struct Outgoing
+    {
+        QDBusConnection bus;
+        QDBusMessage request;
+        QDBusMessage reply;
     };
-    if (connectionObject)
-        QMetaObject::invokeMethod(connectionObject, std::move(send), Qt::QueuedConnection);
+    auto outgoing = std::make_shared<Outgoing>(Outgoing{bus, QDBusMessage(), QDBusMessage()});
+    outgoing->request.swap(request);
+    outgoing->reply.swap(reply);
+    const auto send = [outgoing] {
+        outgoing->bus.send(outgoing->reply);
+        outgoing->reply = QDBusMessage();
+        outgoing->request = QDBusMessage();
+    };
+    if (QObject *connectionObject = bus.interface())
+        QMetaObject::invokeMethod(connectionObject, send, Qt::QueuedConnection);
     else
         send();
 }
@@ -46,12 +56,13 @@ struct QSMTallierService::Job
     QString caller;
     qint64 size = 0;
     QSMRequestAdmission::Lane lane = QSMRequestAdmission::Lane::Small;
+    bool holdsFile = false;
     std::stop_source stop;
 };
 
 QSMTallierService::QSMTallierService(int idleTimeoutMilliseconds, QObject *parent)
-    : QObject(parent),
-      m_admission({SmallRequestSize, SmallDocXUnpackedSize, MaximumSmallBytesInFlight, MaximumBytesInFlight}),
+    : QObject(parent), m_admission({SmallRequestSize, SmallDocXUnpackedSize, MaximumSmallBytesInFlight,
+                                    MaximumBytesInFlight, MaximumFilesInFlight}),
       m_smallWork(this, QSMBackgroundWork::Keep::EveryJob, &m_smallWorkers),
       m_largeWork(this, QSMBackgroundWork::Keep::EveryJob, &m_largeWorkers)
 {
@@ -92,8 +103,12 @@ void QSMTallierService::allowBytesInFlight(QDBusConnection &connection)
     // refused meanwhile.
     constexpr long limit =
         long(MaximumBytesInFlight + MaximumSmallBytesInFlight + 4 * TallierServiceProtocol::MaximumDataSize);
-    if (auto *raw = static_cast<DBusConnection *>(connection.internalPointer()))
+    // Descriptors beyond the process's limit would be lost on reading, and the connection with them.
+    constexpr long files = 4 * MaximumFilesInFlight;
+    if (auto *raw = static_cast<DBusConnection *>(connection.internalPointer())) {
         dbus_connection_set_max_received_size(raw, limit);
+        dbus_connection_set_max_received_unix_fds(raw, files);
+    }
 }
 
 void QSMTallierService::beginDraining()
@@ -145,7 +160,7 @@ void QSMTallierService::refuse(const QString &errorName, const QString &text)
         this,
         [bus = connection(), request = message(), errorName, text]() mutable {
             QDBusMessage reply = request.createErrorReply(errorName, text);
-            sendFromConnectionThread(bus, std::move(request), std::move(reply));
+            sendFromConnectionThread(bus, request, reply);
         },
         Qt::QueuedConnection);
 }
@@ -154,7 +169,7 @@ void QSMTallierService::accept(const QByteArray &data, std::shared_ptr<const QSM
                                TallierServiceProtocol::DocumentKind kind)
 {
     const QSMRequestAdmission::Lane lane = m_admission.laneFor(kind, data);
-    if (!m_admission.admit(lane, data.size())) {
+    if (!m_admission.admit(lane, data.size(), file != nullptr)) {
         refuse(QString::fromLatin1(TallierServiceProtocol::BusyError),
                QStringLiteral("The counting service holds %1 bytes of other documents; ask again shortly.")
                    .arg(m_admission.bytesInFlight(lane)));
@@ -173,6 +188,7 @@ void QSMTallierService::accept(const QByteArray &data, std::shared_ptr<const QSM
     job.request = std::move(request);
     job.size = data.size();
     job.lane = lane;
+    job.holdsFile = file != nullptr;
     job.bus = bus;
     watchCaller(bus, job.caller);
 
@@ -203,7 +219,7 @@ void QSMTallierService::finish(quint64 jobId, const QSMTallierCounting::Result &
         return;
     Job job = std::move(found->second);
     m_jobs.erase(found);
-    m_admission.release(job.lane, job.size);
+    m_admission.release(job.lane, job.size, job.holdsFile);
 
     QDBusMessage reply;
     if (const auto *stats = std::get_if<QSMTallierStats>(&result)) {
@@ -215,7 +231,7 @@ void QSMTallierService::finish(quint64 jobId, const QSMTallierCounting::Result &
         reply = job.request.createErrorReply(failure.name, failure.message);
     }
     // A client that has left the bus is not an error: the bus drops the reply.
-    sendFromConnectionThread(job.bus, std::move(job.request), std::move(reply));
+    sendFromConnectionThread(job.bus, job.request, reply);
 
     if (std::none_of(m_jobs.cbegin(), m_jobs.cend(),
                      [&](const auto &entry) { return entry.second.caller == job.caller; }))

@@ -52,6 +52,9 @@ public:
     static constexpr qint64 SmallDocXUnpackedSize = 4 * SmallRequestSize;
     // The bound of small requests' bytes in flight.
     static constexpr qint64 MaximumSmallBytesInFlight = 256 * SmallRequestSize;
+    // Requests holding a file taken and not yet answered; over this, a request with a file is
+    // answered at once with a busy error. Each holds two descriptors (the bus library's and ours).
+    static constexpr int MaximumFilesInFlight = 64;
     // Large requests counted at the same time; the others wait for a worker.
     static constexpr int LargeRequestsAtOnce = 2;
     // After a request of at least this size the memory it took is given back to the system.
@@ -61,8 +64,9 @@ public:
                                QObject *parent = nullptr);
     ~QSMTallierService() override;
 
-    // Lets the connection read as many bytes of messages as the service may hold at once, plus
-    // room for the requests it refuses. Call once the service's connection is set up.
+    // Lets the connection read as many bytes and files of messages as the service may hold at once,
+    // plus room for the requests it refuses; with more, it waits until some are answered. Call once
+    // the service's connection is set up.
     static void allowBytesInFlight(QDBusConnection &connection);
 
 public Q_SLOTS:

@@ -8,7 +8,7 @@ namespace {
 using Lane = QSMRequestAdmission::Lane;
 using Kind = TallierServiceProtocol::DocumentKind;
 
-constexpr QSMRequestAdmission::Limits Limits{100, 400, 300, 1000};
+constexpr QSMRequestAdmission::Limits Limits{100, 400, 300, 1000, 2};
 
 // Which lane takes the document, if any.
 std::optional<Lane> admit(QSMRequestAdmission &admission, Kind kind, const QByteArray &data)
@@ -112,6 +112,21 @@ private Q_SLOTS:
         QCOMPARE(admit(admission, 400), Lane::Large);
         QCOMPARE(admit(admission, 600), Lane::Large);
         QCOMPARE(admission.bytesInFlight(), 1300);
+    }
+
+    // Requests holding files are bounded in number across both lanes, whatever their bytes.
+    void filesAreBoundedInNumber()
+    {
+        QSMRequestAdmission admission(Limits);
+        QVERIFY(admission.admit(Lane::Small, 1, true));
+        QVERIFY(admission.admit(Lane::Large, 200, true));
+        QVERIFY(!admission.admit(Lane::Small, 1, true));
+        QVERIFY(!admission.admit(Lane::Large, 200, true));
+        QVERIFY(admission.admit(Lane::Small, 1, false));
+        admission.release(Lane::Large, 200, true);
+        QCOMPARE(admission.filesInFlight(), 1);
+        QVERIFY(admission.admit(Lane::Small, 1, true));
+        QCOMPARE(admission.bytesInFlight(), 3);
     }
 
     // A DOCX package is as large as the text it unpacks to, whatever its own size or its

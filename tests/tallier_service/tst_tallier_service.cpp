@@ -31,6 +31,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -236,10 +237,14 @@ class TallierServiceTest : public QObject
                 "  <type>session</type>\n"
                 "  <listen>unix:dir=%1</listen>\n"
                 "  <servicedir>%1/services</servicedir>\n"
-                // The session bus's own limits: messages up to the longest byte array.
+                // The session bus's own limits: messages up to the longest byte array, and files
+                // and calls waiting for a reply without bounds of the bus's own.
                 "  <limit name=\"max_incoming_bytes\">1000000000</limit>\n"
                 "  <limit name=\"max_outgoing_bytes\">1000000000</limit>\n"
                 "  <limit name=\"max_message_size\">1000000000</limit>\n"
+                "  <limit name=\"max_incoming_unix_fds\">250000000</limit>\n"
+                "  <limit name=\"max_outgoing_unix_fds\">250000000</limit>\n"
+                "  <limit name=\"max_replies_per_connection\">50000</limit>\n"
                 "  <policy context=\"default\">\n"
                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                 "    <allow eavesdrop=\"true\"/>\n"
@@ -463,6 +468,57 @@ private Q_SLOTS:
         QVERIFY(call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData,
                      QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Still here."))))
                     .stats);
+    }
+
+    // Far more files at once than the service may hold descriptors: every call is answered once,
+    // with figures or busy, and the service keeps reading.
+    void moreFilesThanDescriptorsAreEachAnsweredOnce()
+    {
+        constexpr int files = 3000;
+        constexpr rlim_t serviceLimit = 1024;
+        rlimit own{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &own) == 0);
+        if (own.rlim_max < rlim_t(2 * files))
+            QSKIP("This process may not hold enough descriptors to send the files at once.");
+        const rlimit raised{own.rlim_max, own.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &raised) == 0);
+        // The service runs with the limit a desktop session commonly gives.
+        QVERIFY(call(TallierServiceProtocol::CountWordsForAttributedStringRTFDData, "{\\rtf1 x}").stats);
+        const pid_t service =
+            pid_t(QDBusConnection::sessionBus().interface()->servicePid(QString::fromLatin1(ActivatedName)));
+        rlimit limit{};
+        QVERIFY(::prlimit(service, RLIMIT_NOFILE, nullptr, &limit) == 0);
+        const rlimit lowered{serviceLimit, limit.rlim_max};
+        QVERIFY(::prlimit(service, RLIMIT_NOFILE, &lowered, nullptr) == 0);
+
+        const QByteArray rtf = QSMRTFWriter::write(QSMAttributedString(QStringLiteral("Two words.")));
+        QList<int> answers(files, 0);
+        QList<QString> outcomes(files);
+        for (int index = 0; index < files; ++index) {
+            QDBusMessage message = QDBusMessage::createMethodCall(
+                QString::fromLatin1(ActivatedName), QString::fromLatin1(TallierServiceProtocol::ObjectPath),
+                QString::fromLatin1(TallierServiceProtocol::Interface),
+                QString::fromLatin1(TallierServiceProtocol::CountWordsForAttributedStringRTFDFile));
+            message << QVariant::fromValue(memoryFile(rtf, AllSeals));
+            auto *watcher =
+                new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message, 60000), this);
+            connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                    [&, index](QDBusPendingCallWatcher *done) {
+                        ++answers[index];
+                        const Answer answer = answerOf(done->reply());
+                        outcomes[index] =
+                            answer.stats ? QString::number(answer.stats->numberOfWords) : answer.errorName;
+                        done->deleteLater();
+                    });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(std::accumulate(answers.begin(), answers.end(), 0), files, 90000);
+        QCOMPARE(answers, QList<int>(files, 1));
+        const QString busy = QString::fromLatin1(TallierServiceProtocol::BusyError);
+        for (const QString &outcome : outcomes)
+            QVERIFY2(outcome == u"2" || outcome == busy, qPrintable(outcome));
+        QVERIFY(outcomes.contains(u"2"_qs));
+        QVERIFY(::prlimit(service, RLIMIT_NOFILE, &limit, nullptr) == 0);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &own) == 0);
     }
 
     void unreadableInputGetsAnErrorReply_data()
