@@ -5,6 +5,9 @@
 
 #include <QBuffer>
 #include <QLoggingCategory>
+#include <QMap>
+#include <QMutex>
+#include <QThreadPool>
 #include <zip.h>
 
 #include <cstdint>
@@ -139,6 +142,68 @@ void compareTextInPieces(const QByteArray &package, const QSMAttributedString &w
     }
 }
 
+// Read in chunks side by side, cut before every paragraph of the body, the main part gives what it
+// gives read whole: the same error, or pieces that join into the same text with the same formats,
+// and the same counts of the structure rules.
+void compareChunksWithWhole(const QByteArray &package)
+{
+    QString error;
+    const auto opened = QSMDocxPackage::openData(package, &error);
+    if (!opened)
+        return;
+    const QString partName = opened->mainDocumentPartName();
+    const QSMTextCounter counter(QSMCountingOptions::current());
+    QSMDocxTextReader::StructureRules rules;
+    rules.minimumSentences = 1;
+    rules.countSentences = [&counter](QStringView text) { return counter.numberOfSentences(text); };
+    QString wholeError;
+    const auto wholePart = opened->openPart(partName, QSMDocxPackage::kMaximumMainDocumentSize, &error);
+    const auto part = opened->openPart(partName, QSMDocxPackage::kMaximumMainDocumentSize, &error);
+    if (!wholePart || !part)
+        return;
+    const auto whole = QSMDocxTextReader::bodyFromMainPart(*wholePart, *opened, partName, rules, &wholeError);
+
+    QMutex mutex;
+    QMap<qsizetype, QSMAttributedString> pieces;
+    // The length stands for the figures: the pieces' texts are compared below.
+    const QSMDocxChunks chunks{1, QThreadPool::globalInstance(),
+                               [&](qsizetype index, QSMAttributedString &&piece) {
+                                   QSMTallierStats stats;
+                                   stats.numberOfCharactersIncludingWhitespace = quint64(piece.length());
+                                   const QMutexLocker locker(&mutex);
+                                   pieces.insert(index, std::move(piece));
+                                   return stats;
+                               }};
+    QString chunkedError;
+    const auto chunked =
+        QSMDocxTextReader::countedBodyFromMainPart(*part, *opened, partName, rules, &chunkedError, chunks);
+    if (bool(chunked) != bool(whole) || chunkedError != wholeError) {
+        std::fprintf(stderr, "read in chunks: %s; read whole: %s\n", qPrintable(chunkedError),
+                     qPrintable(wholeError));
+        std::abort();
+    }
+    if (!whole)
+        return;
+    QSMAttributedString joined;
+    for (qsizetype index = chunked->firstPiece; index < chunked->firstPiece + chunked->pieces; ++index) {
+        const QSMAttributedString piece = pieces.value(index);
+        joined.setParagraphFormat(joined.length(), piece.paragraphFormatAt(0));
+        joined.append(piece);
+    }
+    bool same = joined.string() == whole->text.string() &&
+                chunked->figures.numberOfCharactersIncludingWhitespace == quint64(joined.length()) &&
+                chunked->indentedParagraphs == whole->indentedParagraphs &&
+                chunked->hardLineBreaks == whole->hardLineBreaks;
+    for (qsizetype at = 0; same && at < joined.length(); ++at) {
+        same = joined.characterFormatAt(at) == whole->text.characterFormatAt(at) &&
+               joined.paragraphFormatAt(at) == whole->text.paragraphFormatAt(at);
+    }
+    if (!same) {
+        std::fprintf(stderr, "the chunks differ from the text read whole\n");
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -180,5 +245,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::fprintf(stderr, "no text and no error\n");
         std::abort();
     }
+    compareChunksWithWhole(package);
     return 0;
 }

@@ -1454,7 +1454,8 @@ private:
         device.setData(xml);
         device.open(QIODevice::ReadOnly);
         ChunkReading chunk;
-        BodyReader reader(&device, m_styles, m_rules, {}, notesBefore, &chunk.debug);
+        const QSMDocxTextPieces wholeChunk;
+        BodyReader reader(&device, m_styles, m_rules, wholeChunk, notesBefore, &chunk.debug);
         std::optional<QSMDocxTextReader::Body> body = reader.read(nullptr);
         chunk.wellFormed = body.has_value();
         if (!body || !reader.bodyIsRootChild() || (!first && !reader.bodyStartsWithParagraph()) ||
