@@ -232,8 +232,17 @@ private:
                 continue;
             ++counted;
             auto [found, inserted] = figuresOfSize.emplace(request.sizeMiB, request.figures);
-            if (!inserted && found->second != request.figures)
-                ++disagreements;
+            if (inserted || found->second == request.figures)
+                continue;
+            ++disagreements;
+            const auto figures = [](const QList<QVariant> &values) {
+                QStringList texts;
+                for (const QVariant &value : values)
+                    texts << value.toString();
+                return texts.join(u' ');
+            };
+            std::printf("  %d MiB: %s against %s\n", request.sizeMiB, qPrintable(figures(request.figures)),
+                        qPrintable(figures(found->second)));
         }
         std::printf(
             "requests counted %d of %zu; figures differing from another answer to the same bytes: %d\n",
