@@ -3,6 +3,8 @@
 #include "QSMTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
@@ -204,7 +206,10 @@ private slots:
                         .arg(Prose))
             << true;
         QTest::newRow("line heights")
-            << html(QStringLiteral("<p style=\"line-height:150%\">%1</p><p style=\"line-height:80%\">%1</p>")
+            << html(QStringLiteral("<p style=\"line-height:150%\">%1</p><p style=\"line-height:80%\">%1</p>"
+                                   "<p style=\"line-height:30px; -qt-line-height-type:fixed\">%1</p>"
+                                   "<p style=\"line-height:24px; -qt-line-height-type:minimum\">%1</p>"
+                                   "<p style=\"line-height:6px; -qt-line-height-type:line-distance\">%1</p>")
                         .arg(Prose))
             << true;
     }
@@ -289,6 +294,38 @@ private slots:
         QTRY_VERIFY(documents.layout->isComplete());
         QCOMPARE(documents.ours.documentLayout()->documentSize(),
                  documents.qt.documentLayout()->documentSize());
+    }
+
+    // Painted as Qt's layout paints it, pixel for pixel: text in its formats, a block's background, a
+    // selection across blocks and the cursor.
+    void drawsAsQtLayout()
+    {
+        TwoLayouts documents(Mixed +
+                             html(QStringLiteral("<p style=\"background-color:#ffe0a0\">%1</p>").arg(Prose)));
+        layOutAll(documents.ours);
+        const QSizeF size = documents.qt.documentLayout()->documentSize();
+        QImage images[2];
+        int i = 0;
+        for (QTextDocument *document : {&documents.qt, &documents.ours}) {
+            QAbstractTextDocumentLayout::PaintContext context;
+            QTextCursor selection(document);
+            selection.setPosition(60);
+            selection.setPosition(420, QTextCursor::KeepAnchor);
+            context.selections.append({selection, QTextCharFormat()});
+            context.selections.last().format.setBackground(Qt::darkBlue);
+            context.selections.last().format.setForeground(Qt::white);
+            context.cursorPosition = 500;
+            QImage &image = images[i++];
+            image = QImage(size.toSize(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            context.clip = QRectF(QPointF(0, 0), size);
+            document->documentLayout()->draw(&painter, context);
+        }
+        QImage blank(size.toSize(), QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QVERIFY(images[0] != blank);
+        QCOMPARE(images[1], images[0]);
     }
 
     // A click lands where it lands in Qt's layout: at the start, middle and past the end of each line.
