@@ -4,6 +4,7 @@
 
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 QSMTextView::QSMTextView(QWidget *parent) : QTextEdit(parent)
 {
@@ -37,8 +38,13 @@ void QSMTextView::useFrameLayout()
 {
     if (!blockLayout() || QSMBlockLayout::canLayOut(document()))
         return;
-    // Without a layout of its own the document makes Qt's when it is next asked for one.
-    document()->setDocumentLayout(nullptr);
+    // Without a layout of its own the document makes Qt's when it is next asked for one. Dropping
+    // ours is kept quiet: the editor would otherwise ask for the new layout while it is being made
+    // and hear of it twice.
+    {
+        const QSignalBlocker quiet(document());
+        document()->setDocumentLayout(nullptr);
+    }
     document()->documentLayout()->setPaintDevice(viewport());
 }
 

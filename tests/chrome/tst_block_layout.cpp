@@ -388,7 +388,10 @@ private slots:
         view.textCursor().insertTable(2, 2);
         QTRY_VERIFY(!view.blockLayout());
         QVERIFY(view.toPlainText().startsWith(QStringLiteral("Before the table.")));
-        QVERIFY(view.document()->documentLayout()->documentSize().height() > 0);
+        // The editor follows Qt's layout: its size reaches the scroll bar.
+        view.moveCursor(QTextCursor::End);
+        view.insertPlainText(proseParagraphs(200));
+        QTRY_VERIFY(view.verticalScrollBar()->maximum() > 0);
         view.clear();
         QTRY_VERIFY(view.blockLayout());
         view.insertPlainText(QStringLiteral("Typed again."));
