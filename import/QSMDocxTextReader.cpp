@@ -1312,7 +1312,6 @@ public:
     // Nothing when the part is to be read whole instead.
     std::optional<QSMDocxTextReader::CountedBody> read(QIODevice &device)
     {
-        constexpr qint64 kBlockSize = 64 * 1024;
         QSMDocxParagraphScanner scanner;
         QByteArray pending;
         bool atEnd = false;
@@ -1329,30 +1328,35 @@ public:
                         return std::nullopt;
                 }
                 break;
-            case QSMDocxParagraphScanner::Event::BodyEnd:
-                // What follows the body is never read, as in a reading whole.
-                pending.truncate(scanner.position());
+            case QSMDocxParagraphScanner::Event::BodyEnd: {
+                // What follows the body is not parsed, as in a reading whole. But a reading whole
+                // decodes the bytes it reads ahead, and fails on those that are not UTF-8: where
+                // that may be, the part is read whole.
+                const qsizetype bodyEnd = scanner.position();
+                while (!atEnd && pending.size() - bodyEnd < kDecodedAhead) {
+                    if (!readBlock(device, pending, atEnd) || !failureOf(device).isEmpty())
+                        return std::nullopt;
+                }
+                const qsizetype ahead = std::min(pending.size() - bodyEnd, kDecodedAhead);
+                if (!QByteArrayView(pending).sliced(bodyEnd, ahead).isValidUtf8())
+                    return std::nullopt;
+                pending.truncate(bodyEnd);
                 scanning = false;
                 break;
-            case QSMDocxParagraphScanner::Event::NeedMore: {
+            }
+            case QSMDocxParagraphScanner::Event::NeedMore:
                 if (atEnd) {
                     scanning = false;
                     break;
                 }
-                const qsizetype size = pending.size();
-                pending.resize(size + kBlockSize);
-                const qint64 count = device.read(pending.data() + size, kBlockSize);
-                pending.resize(size + std::max<qint64>(count, 0));
-                if (count < 0)
+                if (!readBlock(device, pending, atEnd))
                     return std::nullopt;
                 if (const QString failure = failureOf(device); !failure.isEmpty()) {
                     if (failsAsWhole(scanner, pending))
                         m_failure = failure;
                     return std::nullopt;
                 }
-                atEnd = count == 0;
                 break;
-            }
             }
         }
         if (m_readings.isEmpty())
@@ -1369,6 +1373,21 @@ public:
     QString failure() const { return m_failure; }
 
 private:
+    // Bytes read in a step, and how far beyond the body's end a reading whole may have decoded.
+    static constexpr qint64 kBlockSize = 64 * 1024;
+    static constexpr qsizetype kDecodedAhead = 64 * 1024;
+
+    // Appends the device's next bytes; false when it cannot be read.
+    static bool readBlock(QIODevice &device, QByteArray &pending, bool &atEnd)
+    {
+        const qsizetype size = pending.size();
+        pending.resize(size + kBlockSize);
+        const qint64 count = device.read(pending.data() + size, kBlockSize);
+        pending.resize(size + std::max<qint64>(count, 0));
+        atEnd = count <= 0;
+        return count >= 0;
+    }
+
     // The part failed (too large, damaged) before its body ended. Read whole, it fails the same
     // way when the XML before the failure is well-formed, and reports the XML's error otherwise.
     bool failsAsWhole(const QSMDocxParagraphScanner &scanner, const QByteArray &pending)

@@ -488,6 +488,9 @@ private slots:
         QTest::newRow("cut short") << documentXml(formatted.repeated(2)).chopped(30) << false << false;
         QTest::newRow("what follows the body is not read")
             << documentXml(formatted.repeated(2)).replace("</w:document>", "</w:body><oops") << false << true;
+        QTest::newRow("bytes after the body that are not UTF-8")
+            << documentXml(formatted.repeated(2)).replace("</w:document>", "<!-- \xe5( --></w:document>")
+            << false << false;
         QByteArray latin1 = documentXml(formatted.repeated(2) + paragraph(QStringLiteral("caf\u00e9")));
         latin1.replace("UTF-8", "ISO-8859-1").replace("caf\xc3\xa9", "caf\xe9");
         QTest::newRow("another encoding") << latin1 << false << false;
