@@ -1219,6 +1219,12 @@ QString failureOf(QIODevice &device)
     return part ? part->failure() : QString();
 }
 
+bool isOverSizeLimit(QIODevice &device)
+{
+    const auto *part = dynamic_cast<QSMDocxPartDevice *>(&device);
+    return part && part->isOverSizeLimit();
+}
+
 std::optional<QSMDocxTextReader::Body> readBody(QIODevice &mainPart, const StyleSheet &styles,
                                                 const QSMDocxTextReader::StructureRules &rules,
                                                 QString *error, const QSMDocxTextPieces &pieces)
@@ -1352,7 +1358,10 @@ public:
                 if (!readBlock(device, pending, atEnd))
                     return std::nullopt;
                 if (const QString failure = failureOf(device); !failure.isEmpty()) {
-                    if (failsAsWhole(scanner, pending))
+                    // Damaged compressed data loses the bytes decoded in the read that meets it, so
+                    // how far a damaged part gets depends on the sizes of the reads: a reading whole
+                    // may meet an XML error first. Only a part over its limit fails here for good.
+                    if (isOverSizeLimit(device) && failsAsWhole(scanner, pending))
                         m_failure = failure;
                     return std::nullopt;
                 }
@@ -1388,7 +1397,7 @@ private:
         return count >= 0;
     }
 
-    // The part failed (too large, damaged) before its body ended. Read whole, it fails the same
+    // The part passed its size limit before its body ended. Read whole, it fails the same
     // way when the XML before the failure is well-formed, and reports the XML's error otherwise.
     bool failsAsWhole(const QSMDocxParagraphScanner &scanner, const QByteArray &pending)
     {

@@ -24,6 +24,8 @@ public:
     bool isSequential() const override { return true; }
     // Empty while the part reads well.
     QString failure() const { return m_failure; }
+    // Whether reading stopped because the part passed its size limit (rather than being damaged).
+    bool isOverSizeLimit() const { return m_read > m_maximumSize; }
 
 protected:
     qint64 readData(char *data, qint64 maximumSize) override;

@@ -525,6 +525,28 @@ private slots:
         QCOMPARE(compareChunksWithWhole(package, 1), inChunks);
     }
 
+    // Damaged compressed data: the read that meets the damage gives none of what it decoded, so
+    // reading in large steps can fail before an XML error that reading whole meets first. Wherever
+    // the damage is, both readings report the same error.
+    void damagedCompressedPartReadAsTheWhole()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("com.QSM.docx.debug=false"));
+        QRandomGenerator random(7);
+        QString body = paragraph(QStringLiteral("a</w:r>"));
+        for (int i = 0; i < 3000; ++i)
+            body += paragraph(QString::number(random.generate64(), 36));
+        const QByteArray intact = makeZip({{QStringLiteral("word/document.xml"), documentXml(body)}});
+        const qsizetype data = intact.indexOf("word/document.xml") + 17;
+        for (qsizetype offset = 500; offset < 20000; offset += 500) {
+            QByteArray package = intact;
+            for (qsizetype at = data + offset; at < data + offset + 64; ++at)
+                package[at] = char(~package[at]);
+            compareChunksWithWhole(package, 1);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("damage at %1 bytes into the part").arg(offset)));
+        }
+    }
+
     // A document long enough to be counted in pieces while it is read has the figures of its
     // whole text.
     void longDocumentCountedWhileRead()
