@@ -8,6 +8,7 @@
 #include "QSMPlainTextDecoder.h"
 #include "QSMRTFReader.h"
 #include "QSMUserDefaultsController.h"
+#include "QSMZipArchive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
-#include <zip.h>
 
 namespace {
 
@@ -80,15 +80,10 @@ bool startsWithBinaryData(const QString &path)
            QSMPlainTextDecoder::startLooksBinary(start);
 }
 
-bool zipHoldsPart(const QString &path, const char *partName)
+bool zipHoldsPart(const QString &path, const QString &partName)
 {
-    int errorCode = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &errorCode);
-    if (!archive)
-        return false;
-    const bool found = zip_name_locate(archive, partName, 0) >= 0;
-    zip_discard(archive);
-    return found;
+    const std::unique_ptr<QSMZipArchive> archive = QSMZipArchive::openFile(path, nullptr);
+    return archive && archive->indexOf(partName, Qt::CaseSensitive) >= 0;
 }
 
 bool hasMimeType(const QString &path, const QString &typeName)
@@ -218,9 +213,11 @@ std::optional<QSMAttributedString> QSMDocumentImporter::attributedStringWithURL(
     if (QSMRTFReader::isRTF(*bytes))
         return readRTF(path, *bytes, error);
     if (isZipArchive(*bytes)) {
-        if (zipHoldsPart(path, "word/document.xml"))
+        if (!QSMZipArchive::isAvailable(&reason))
+            return fail(error, cannotRead(tr("%1: %2").arg(shownPath, reason)));
+        if (zipHoldsPart(path, QStringLiteral("word/document.xml")))
             return readDocx(path, error);
-        if (zipHoldsPart(path, "content.xml"))
+        if (zipHoldsPart(path, QStringLiteral("content.xml")))
             return readOpenDocument(path, *bytes, false, error);
         return fail(error, cannotRead(tr("%1 is an archive, not a text document.").arg(shownPath)));
     }

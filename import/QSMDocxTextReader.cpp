@@ -2,6 +2,7 @@
 
 #include "QSMDocXUnzipper.h"
 #include "QSMDocxParagraphScanner.h"
+#include "QSMZipArchive.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <QtConcurrent>
-#include <zip.h>
 
 #include <algorithm>
 #include <utility>
@@ -21,15 +21,6 @@
 // Package access
 
 namespace {
-
-QString zipErrorString(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
 
 void setError(QString *error, const QString &text)
 {
@@ -44,6 +35,14 @@ bool looksLikeCompoundFile(const QByteArray &head)
 }
 
 const QString notAPackageMessage = QStringLiteral("The file is not a DOCX package (%1).");
+
+// The archive could not be opened: it is no package, or packages cannot be read at all.
+QString notAPackageOrNoSupport(const QString &reason)
+{
+    QString missing;
+    return QSMZipArchive::isAvailable(&missing) ? notAPackageMessage.arg(reason) : missing;
+}
+
 const QString encryptedMessage =
     QStringLiteral("The file is an encrypted DOCX package or a document in the older Word format.");
 
@@ -89,13 +88,7 @@ QString relationshipsPartName(const QString &sourcePartName)
 
 } // namespace
 
-void QSMDocxPackage::ArchiveCloser::operator()(zip *archive) const
-{
-    zip_discard(archive);
-}
-
-QSMDocxPackage::QSMDocxPackage(zip *archive, QByteArray data)
-    : m_archive(archive, ArchiveCloser()), m_data(std::move(data))
+QSMDocxPackage::QSMDocxPackage(std::shared_ptr<const QSMZipArchive> archive) : m_archive(std::move(archive))
 {
 }
 
@@ -125,13 +118,13 @@ std::optional<QSMDocxPackage> QSMDocxPackage::openFile(const QString &path, QStr
     }
     file.close();
 
-    int code = 0;
-    zip *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    QString reason;
+    std::shared_ptr<const QSMZipArchive> archive = QSMZipArchive::openFile(path, &reason);
     if (!archive) {
-        setError(error, notAPackageMessage.arg(zipErrorString(code)));
+        setError(error, notAPackageOrNoSupport(reason));
         return std::nullopt;
     }
-    return QSMDocxPackage(archive, {});
+    return QSMDocxPackage(std::move(archive));
 }
 
 std::optional<QSMDocxPackage> QSMDocxPackage::openData(const QByteArray &data, QString *error)
@@ -144,52 +137,36 @@ std::optional<QSMDocxPackage> QSMDocxPackage::openData(const QByteArray &data, Q
         setError(error, encryptedMessage);
         return std::nullopt;
     }
-    zip_error_t zipError;
-    zip_error_init(&zipError);
-    zip_source_t *source =
-        zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &zipError);
-    if (!source) {
-        setError(error, notAPackageMessage.arg(QString::fromUtf8(zip_error_strerror(&zipError))));
-        zip_error_fini(&zipError);
-        return std::nullopt;
-    }
-    zip *archive = zip_open_from_source(source, ZIP_RDONLY, &zipError);
+    QString reason;
+    std::shared_ptr<const QSMZipArchive> archive = QSMZipArchive::openData(data, &reason);
     if (!archive) {
-        setError(error, notAPackageMessage.arg(QString::fromUtf8(zip_error_strerror(&zipError))));
-        zip_error_fini(&zipError);
-        zip_source_free(source);
+        setError(error, notAPackageOrNoSupport(reason));
         return std::nullopt;
     }
-    zip_error_fini(&zipError);
-    return QSMDocxPackage(archive, data);
+    return QSMDocxPackage(std::move(archive));
 }
 
 bool QSMDocxPackage::contains(const QString &partName) const
 {
-    return zip_name_locate(m_archive.get(), partName.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    return m_archive->indexOf(partName, Qt::CaseInsensitive) >= 0;
 }
 
-QSMDocxPartDevice::QSMDocxPartDevice(std::shared_ptr<zip> archive, zip_file *file, QString partName,
-                                     qint64 maximumSize)
-    : m_archive(std::move(archive)), m_file(file), m_partName(std::move(partName)), m_maximumSize(maximumSize)
+QSMDocxPartDevice::QSMDocxPartDevice(std::unique_ptr<QSMZipEntry> entry, QString partName, qint64 maximumSize)
+    : m_entry(std::move(entry)), m_partName(std::move(partName)), m_maximumSize(maximumSize)
 {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
-QSMDocxPartDevice::~QSMDocxPartDevice()
-{
-    zip_fclose(m_file);
-}
+QSMDocxPartDevice::~QSMDocxPartDevice() = default;
 
 qint64 QSMDocxPartDevice::readData(char *data, qint64 maximumSize)
 {
     // A failed read ends the part: readers see its end and ask failure() why.
     if (!m_failure.isEmpty())
         return 0;
-    const zip_int64_t count = zip_fread(m_file, data, zip_uint64_t(maximumSize));
+    const qint64 count = m_entry->read(data, maximumSize);
     if (count < 0) {
-        m_failure = QStringLiteral("The part %1 is damaged: %2")
-                        .arg(m_partName, QString::fromUtf8(zip_file_strerror(m_file)));
+        m_failure = QStringLiteral("The part %1 is damaged: %2").arg(m_partName, m_entry->errorString());
         return 0;
     }
     m_read += count;
@@ -204,29 +181,29 @@ qint64 QSMDocxPartDevice::readData(char *data, qint64 maximumSize)
 std::unique_ptr<QSMDocxPartDevice> QSMDocxPackage::openPart(const QString &partName, qint64 maximumSize,
                                                             QString *error) const
 {
-    const zip_int64_t index = zip_name_locate(m_archive.get(), partName.toUtf8().constData(), ZIP_FL_NOCASE);
+    const qint64 index = m_archive->indexOf(partName, Qt::CaseInsensitive);
     if (index < 0) {
         setError(error, QStringLiteral("The package has no part %1.").arg(partName));
         return nullptr;
     }
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(m_archive.get(), zip_uint64_t(index), 0, &stat) != 0) {
+    bool readable = false;
+    const std::optional<quint64> size = m_archive->declaredSize(index, &readable);
+    if (!readable) {
         setError(error, QStringLiteral("The part %1 is damaged.").arg(partName));
         return nullptr;
     }
-    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(maximumSize)) {
+    if (size && *size > quint64(maximumSize)) {
         setError(error,
                  QStringLiteral("The part %1 is larger than %2 MB.").arg(partName).arg(maximumSize >> 20));
         return nullptr;
     }
-    zip_file_t *file = zip_fopen_index(m_archive.get(), zip_uint64_t(index), 0);
-    if (!file) {
-        setError(error, QStringLiteral("The part %1 cannot be read: %2")
-                            .arg(partName, QString::fromUtf8(zip_strerror(m_archive.get()))));
+    QString reason;
+    std::unique_ptr<QSMZipEntry> entry = m_archive->openEntry(index, &reason);
+    if (!entry) {
+        setError(error, QStringLiteral("The part %1 cannot be read: %2").arg(partName, reason));
         return nullptr;
     }
-    return std::unique_ptr<QSMDocxPartDevice>(new QSMDocxPartDevice(m_archive, file, partName, maximumSize));
+    return std::unique_ptr<QSMDocxPartDevice>(new QSMDocxPartDevice(std::move(entry), partName, maximumSize));
 }
 
 bool QSMDocxPackage::copyPart(const QString &partName, qint64 maximumSize, QIODevice &destination,

@@ -11,8 +11,8 @@
 #include <optional>
 
 class QThreadPool;
-struct zip;
-struct zip_file;
+class QSMZipArchive;
+class QSMZipEntry;
 
 // One part of an open package, read in steps as it is decompressed. Reading fails (returns -1)
 // once more bytes than the limit come out or the archive is damaged; failure() then says why.
@@ -33,10 +33,9 @@ protected:
 
 private:
     friend class QSMDocxPackage;
-    QSMDocxPartDevice(std::shared_ptr<zip> archive, zip_file *file, QString partName, qint64 maximumSize);
+    QSMDocxPartDevice(std::unique_ptr<QSMZipEntry> entry, QString partName, qint64 maximumSize);
 
-    std::shared_ptr<zip> m_archive;
-    zip_file *m_file;
+    std::unique_ptr<QSMZipEntry> m_entry;
     QString m_partName;
     qint64 m_maximumSize;
     qint64 m_read = 0;
@@ -51,7 +50,7 @@ class QSMDocxPackage
 {
 public:
     static std::optional<QSMDocxPackage> openFile(const QString &path, QString *error);
-    // The bytes are shared with the package, which keeps them alive while it is open.
+    // The bytes are shared with the package, which keeps them alive while it or a part is open.
     static std::optional<QSMDocxPackage> openData(const QByteArray &data, QString *error);
 
     bool contains(const QString &partName) const;
@@ -75,15 +74,9 @@ public:
     static constexpr qint64 kMaximumAuxiliaryPartSize = 16 * 1024 * 1024;
 
 private:
-    struct ArchiveCloser
-    {
-        void operator()(zip *archive) const;
-    };
+    explicit QSMDocxPackage(std::shared_ptr<const QSMZipArchive> archive);
 
-    QSMDocxPackage(zip *archive, QByteArray data);
-
-    std::shared_ptr<zip> m_archive;
-    QByteArray m_data;
+    std::shared_ptr<const QSMZipArchive> m_archive;
 };
 
 // Where the body text of a DOCX document goes while its main part is still being read: `take`

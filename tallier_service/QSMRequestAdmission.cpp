@@ -1,8 +1,9 @@
 #include "QSMRequestAdmission.h"
 
+#include "QSMZipArchive.h"
+
 #include <array>
 #include <memory>
-#include <zip.h>
 
 namespace {
 
@@ -10,28 +11,19 @@ namespace {
 // number over the limit); nothing when the package cannot be opened.
 std::optional<qint64> unpackedSize(const QByteArray &package, qint64 limit)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source =
-        zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error);
-    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    zip_error_fini(&error);
-    if (!archive) {
-        zip_source_free(source);
+    const std::unique_ptr<QSMZipArchive> archive = QSMZipArchive::openData(package, nullptr);
+    if (!archive)
         return std::nullopt;
-    }
-    const std::unique_ptr<zip_t, decltype(&zip_discard)> closer(archive, &zip_discard);
     qint64 unpacked = 0;
     std::array<char, 16 * 1024> buffer;
-    const zip_int64_t entries = zip_get_num_entries(archive, 0);
-    for (zip_int64_t index = 0; index < entries && unpacked <= limit; ++index) {
-        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(index), 0);
-        if (!file)
+    const qint64 entries = archive->entryCount();
+    for (qint64 index = 0; index < entries && unpacked <= limit; ++index) {
+        const std::unique_ptr<QSMZipEntry> entry = archive->openEntry(index, nullptr);
+        if (!entry)
             continue;
-        zip_int64_t count = 0;
-        while (unpacked <= limit && (count = zip_fread(file, buffer.data(), buffer.size())) > 0)
+        qint64 count = 0;
+        while (unpacked <= limit && (count = entry->read(buffer.data(), buffer.size())) > 0)
             unpacked += count;
-        zip_fclose(file);
     }
     return unpacked;
 }

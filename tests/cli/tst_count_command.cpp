@@ -246,6 +246,27 @@ private Q_SLOTS:
         QCOMPARE(figures(QJsonDocument::fromJson(missing.out.split('\n').first()).object()).value(0), 2);
     }
 
+    // Packages are read through a module too: without it, DOCX and OpenDocument files are refused
+    // with the reason and the other files are still counted.
+    void packagesWithoutZipSupport()
+    {
+        const QString data = QDir::cleanPath(QStringLiteral(QSM_TEST_DATA_DIR "/../../import/data"));
+        const QStringList packages{data + u"/lo-sample-plain.docx"_qs, data + u"/letter.odt"_qs};
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QTemporaryDir empty;
+        environment.insert(u"QSM_MODULE_DIR"_qs, empty.path());
+        const Run missing =
+            run(QStringList{u"--json"_qs} << packages << file(u"note.txt"_qs, "Two words."), {}, environment);
+        QCOMPARE(missing.exitCode, 1);
+        for (const QString &package : packages)
+            QVERIFY2(missing.err.contains("quillsum-count: " + package.toUtf8() + ": ") &&
+                         missing.err.contains("ZIP support is missing"),
+                     missing.err.constData());
+        const QJsonObject note = QJsonDocument::fromJson(missing.out.split('\n').first()).object();
+        QVERIFY(note.value(u"file"_qs).toString().endsWith(u"note.txt"));
+        QCOMPARE(figures(note).value(0), 2);
+    }
+
     void unreadableInput()
     {
         const Run directory = run({m_dir.path()});

@@ -1,0 +1,23 @@
+# cmake -DLIBRARY=libname -DWITHOUT=a|b -DWITH=c|d -P QSMCheckLinkedLibrary.cmake
+# Fails when one of WITHOUT loads the shared library LIBRARY at start (as ldd shows its shared
+# objects), or one of WITH does not.
+cmake_minimum_required(VERSION 3.20)
+string(REPLACE "|" ";" without "${WITHOUT}")
+string(REPLACE "|" ";" with "${WITH}")
+foreach(binary IN LISTS without with)
+  execute_process(COMMAND ldd ${binary} OUTPUT_VARIABLE objects RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "ldd ${binary} failed")
+  endif()
+  string(REGEX MATCH "(^|[\t /])${LIBRARY}\\.so" loaded "${objects}")
+  if(binary IN_LIST without AND loaded)
+    message(FATAL_ERROR "${binary} loads ${LIBRARY}")
+  elseif(binary IN_LIST with AND NOT loaded)
+    message(FATAL_ERROR "${binary} does not load ${LIBRARY}")
+  endif()
+  if(loaded)
+    message(STATUS "${binary} loads ${LIBRARY}")
+  else()
+    message(STATUS "${binary} does not load ${LIBRARY}")
+  endif()
+endforeach()
