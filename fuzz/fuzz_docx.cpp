@@ -2,6 +2,7 @@
 #include "QSMDocxMetaData.h"
 #include "QSMDocxTextReader.h"
 #include "QSMStringExtension.h"
+#include "QSMZipArchive.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>
@@ -209,6 +210,12 @@ void compareChunksWithWhole(const QByteArray &package)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    // Without the ZIP module every package is refused, and nothing would be under test.
+    QString reason;
+    if (!QSMZipArchive::isAvailable(&reason)) {
+        std::fprintf(stderr, "%s\n", qPrintable(reason));
+        std::abort();
+    }
     return 0;
 }
 

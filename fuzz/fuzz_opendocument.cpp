@@ -1,4 +1,5 @@
 #include "QSMOpenDocumentTextReader.h"
+#include "QSMZipArchive.h"
 
 #include <zip.h>
 
@@ -58,6 +59,17 @@ void checkText(const QSMAttributedString &text)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // Without the ZIP module every package is refused, and nothing would be under test.
+    QString reason;
+    if (!QSMZipArchive::isAvailable(&reason)) {
+        std::fprintf(stderr, "%s\n", qPrintable(reason));
+        std::abort();
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
