@@ -165,6 +165,9 @@ void MainAppViewController::buildInterface()
     m_typedTextCounter = new QSMTypedTextCounter(m_textView->document(), this);
     connect(m_typedTextCounter, &QSMTypedTextCounter::figuresChanged, this,
             &MainAppViewController::textDidChange);
+    // A long paste goes in over several turns; its figures show once all of it is in.
+    connect(m_textView, &QSMTextView::pastingChanged, m_typedTextCounter,
+            &QSMTypedTextCounter::setFiguresHeld);
     connect(m_tallierViewController, &TallierViewController::asyncCountOperationFailed, this,
             &MainAppViewController::asyncCountOperationFailed);
     setAccessibleNames();

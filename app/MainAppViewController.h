@@ -19,12 +19,12 @@
 #include "QSMDragAndDropTextFileView.h"
 #include "QSMProgressSheet.h"
 #include "QSMSegmentedControl.h"
+#include "QSMTextView.h"
 #include "TallierViewController.h"
 
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QToolButton>
 
 // The content of the main window: the typing area, the file well and the watch tab, with the
@@ -58,7 +58,7 @@ public:
     explicit MainAppViewController(QWidget *parent = nullptr);
     ~MainAppViewController() override;
 
-    QTextEdit *textView() const { return m_textView; }
+    QSMTextView *textView() const { return m_textView; }
     // Counts the typed text as it is edited.
     QSMTypedTextCounter *typedTextCounter() const { return m_typedTextCounter; }
     TallierViewController *tallierViewController() const { return m_tallierViewController; }
@@ -189,7 +189,7 @@ private:
     void openNextPendingFileURLsLater();
     void setAccessibleNames();
 
-    QPointer<QTextEdit> m_textView;
+    QPointer<QSMTextView> m_textView;
     QPointer<QSMTypedTextCounter> m_typedTextCounter;
     QPointer<TallierViewController> m_tallierViewController;
     std::optional<QSMAttributedString> m_currentAttributedStringFromFile;

@@ -9,9 +9,12 @@
 #include "TallierModel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <map>
@@ -38,11 +41,13 @@ QString manuscript(int words)
 // Windows with a manuscript, made once per length; main() destroys them before the application.
 std::map<int, std::unique_ptr<MainAppViewController>> *windows = nullptr;
 
-// True once the panel shows the figures of the text as it stands (its length is one of them).
+// True once the panel shows the figures of the text as it stands (its length is one of them), and
+// no paste is still going in.
 bool figuresShowTheText(const MainAppViewController &window)
 {
-    return window.tallierViewController()->tallier().numberOfCharactersIncludingWhitespace ==
-           quint64(window.textView()->document()->characterCount() - 1);
+    return !window.textView()->isPasting() &&
+           window.tallierViewController()->tallier().numberOfCharactersIncludingWhitespace ==
+               quint64(window.textView()->document()->characterCount() - 1);
 }
 
 void waitUntilCounted(const MainAppViewController &window)
@@ -110,6 +115,11 @@ struct Turns
 template <typename Edit> Turns turnsUntilCounted(const MainAppViewController &window, Edit edit)
 {
     Turns turns;
+    // Wakes the event loop every millisecond, so that a turn's time is the time it was busy and not
+    // the time it waited for work done on other threads.
+    QTimer wakeUp;
+    wakeUp.setTimerType(Qt::PreciseTimer);
+    wakeUp.start(1);
     QElapsedTimer total;
     total.start();
     edit();
@@ -191,11 +201,32 @@ BENCHMARK(BM_KeystrokeInABareEditor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A whole book pasted into an empty window: the paste itself, the longest turn of the event loop
-// while it is counted and the time until its figures show.
+// A whole book on the clipboard, as plain text or as HTML with a paragraph element per paragraph.
+enum Flavour
+{
+    PlainText,
+    Html
+};
+
+QMimeData *bookOnTheClipboard(const QString &book, Flavour flavour)
+{
+    auto *data = new QMimeData;
+    data->setText(book);
+    if (flavour == Html) {
+        QString html = QStringLiteral("<html><body>");
+        for (const QStringView paragraph : QStringView(book).split(u'\n'))
+            html += QStringLiteral("<p>") + paragraph.toString().toHtmlEscaped() + QStringLiteral("</p>");
+        data->setHtml(html + QStringLiteral("</body></html>"));
+    }
+    return data;
+}
+
+// A whole book pasted into an empty window from the clipboard: the paste itself, the longest turn
+// of the event loop while it is pasted and counted and the time until its figures show.
 void BM_PasteABook(benchmark::State &state)
 {
     const QString book = manuscript(900000);
+    QApplication::clipboard()->setMimeData(bookOnTheClipboard(book, Flavour(state.range(0))));
     MainAppViewController window;
     window.show();
     QCoreApplication::processEvents();
@@ -203,12 +234,18 @@ void BM_PasteABook(benchmark::State &state)
     for (auto _ : state) {
         window.textView()->clear();
         waitUntilCounted(window);
-        turns = turnsUntilCounted(window, [&] { window.textView()->insertPlainText(book); });
+        turns = turnsUntilCounted(window, [&] { window.textView()->paste(); });
     }
     turns.setCounters(state);
     state.counters["words"] = double(window.tallierViewController()->tallier().numberOfWords);
 }
-BENCHMARK(BM_PasteABook)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PasteABook)
+    ->ArgNames({"html"})
+    ->Arg(PlainText)
+    ->Arg(Html)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // A whole book deleted, and the deletion undone, with the same measures as the paste.
 void BM_DeleteAllAndUndo(benchmark::State &state)

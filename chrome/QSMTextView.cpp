@@ -1,13 +1,29 @@
 #include "QSMTextView.h"
 
 #include "QSMBlockLayout.h"
+#include "QSMSteppedPaste.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+namespace {
+
+// HTML whose reading loads style sheets: those are left to the editor's own reading.
+bool loadsStyleSheets(const QString &html)
+{
+    return html.contains(u"<link", Qt::CaseInsensitive) || html.contains(u"@import", Qt::CaseInsensitive);
+}
+
+} // namespace
+
 QSMTextView::QSMTextView(QWidget *parent) : QTextEdit(parent)
 {
+    m_htmlReading.setMaxThreadCount(1);
     useBlockLayout();
     // An emptied document is plain again, whatever it held.
     connect(document(), &QTextDocument::contentsChange, this, [this] {
@@ -15,6 +31,8 @@ QSMTextView::QSMTextView(QWidget *parent) : QTextEdit(parent)
             QMetaObject::invokeMethod(this, &QSMTextView::useBlockLayout, Qt::QueuedConnection);
     });
 }
+
+QSMTextView::~QSMTextView() = default;
 
 QSMBlockLayout *QSMTextView::blockLayout() const
 {
@@ -67,6 +85,133 @@ bool QSMTextView::canInsertFromMimeData(const QMimeData *source) const
 
 void QSMTextView::insertFromMimeData(const QMimeData *source)
 {
-    if (source && !source->formats().isEmpty())
+    if (!source || source->formats().isEmpty())
+        return;
+    // What comes next goes after what is being pasted.
+    finishPaste();
+    // Markdown and the editor's own rich text go in as Qt puts them.
+    if (source->formats().constFirst() == u"text/markdown" ||
+        (acceptRichText() && source->hasFormat(QStringLiteral("application/x-qrichtext")))) {
         QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    if (acceptRichText() && source->hasHtml()) {
+        const QString html = source->html();
+        if (html.size() > SteppedPasteCharacters && !loadsStyleSheets(html))
+            readHtmlForPaste(html);
+        else
+            QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString text = source->text();
+    if (text.size() > SteppedPasteCharacters)
+        pasteInSteps(std::make_unique<QSMSteppedPaste>(textCursor(), text));
+    else
+        QTextEdit::insertFromMimeData(source);
+}
+
+void QSMTextView::finishPaste()
+{
+    // Held keys handled at the end may start another paste; that one is finished too.
+    while (m_pasting) {
+        if (m_htmlBeingRead) {
+            // Read here and now; the worker's reading is dropped.
+            const QString html = *m_htmlBeingRead;
+            htmlRead(++m_htmlJob, QSMSteppedPaste::documentOfHtml(html, document()->defaultFont(),
+                                                                  document()->defaultStyleSheet()));
+        } else if (m_paste) {
+            m_paste->finish();
+        }
+    }
+}
+
+void QSMTextView::pasteInSteps(std::unique_ptr<QSMSteppedPaste> paste)
+{
+    m_paste = std::move(paste);
+    connect(m_paste.get(), &QSMSteppedPaste::finished, this, &QSMTextView::pasteFinished);
+    if (!m_pasting) {
+        m_pasting = true;
+        Q_EMIT pastingChanged(true);
+    }
+    m_paste->start();
+}
+
+void QSMTextView::readHtmlForPaste(const QString &html)
+{
+    m_pasting = true;
+    Q_EMIT pastingChanged(true);
+    m_htmlBeingRead = html;
+    const quint64 job = ++m_htmlJob;
+    const QPointer<QSMTextView> self(this);
+    m_htmlReading.start(
+        [self, job, html, font = document()->defaultFont(), styleSheet = document()->defaultStyleSheet()] {
+            auto source = std::make_shared<std::unique_ptr<QTextDocument>>(
+                QSMSteppedPaste::documentOfHtml(html, font, styleSheet));
+            (*source)->moveToThread(QCoreApplication::instance()->thread());
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, job, source] {
+                    if (self)
+                        self->htmlRead(job, std::move(*source));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void QSMTextView::htmlRead(quint64 job, std::unique_ptr<QTextDocument> source)
+{
+    if (job != m_htmlJob || !m_htmlBeingRead)
+        return;
+    const QString html = *std::exchange(m_htmlBeingRead, std::nullopt);
+    if (QSMSteppedPaste::canCut(source.get())) {
+        pasteInSteps(std::make_unique<QSMSteppedPaste>(textCursor(), std::move(source)));
+        return;
+    }
+    // Lists, tables and images go in as Qt puts them, at once.
+    QMimeData data;
+    data.setHtml(html);
+    QTextEdit::insertFromMimeData(&data);
+    pasteFinished();
+}
+
+void QSMTextView::pasteFinished()
+{
+    // Still emitting when it ends within start() or finish().
+    if (m_paste)
+        m_paste.release()->deleteLater();
+    m_pasting = false;
+    ensureCursorVisible();
+    Q_EMIT pastingChanged(false);
+    while (!m_pasting && !m_heldInput.empty()) {
+        const std::unique_ptr<QEvent> event = std::move(m_heldInput.front());
+        m_heldInput.erase(m_heldInput.begin());
+        QCoreApplication::sendEvent(this, event.get());
+    }
+}
+
+bool QSMTextView::holdsInput(QEvent *event)
+{
+    if (!m_pasting)
+        return false;
+    m_heldInput.emplace_back(event->clone());
+    event->accept();
+    return true;
+}
+
+void QSMTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (!holdsInput(event))
+        QTextEdit::keyPressEvent(event);
+}
+
+void QSMTextView::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!holdsInput(event))
+        QTextEdit::keyReleaseEvent(event);
+}
+
+void QSMTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!holdsInput(event))
+        QTextEdit::inputMethodEvent(event);
 }

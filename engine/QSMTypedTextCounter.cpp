@@ -107,6 +107,15 @@ void QSMTypedTextCounter::recountIfSettingsChanged()
         recountAll();
 }
 
+void QSMTypedTextCounter::setFiguresHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (!held)
+        publishWhenComplete();
+}
+
 bool QSMTypedTextCounter::settingsChanged()
 {
     QSMCountingOptions options = QSMCountingOptions::current();
@@ -145,7 +154,7 @@ void QSMTypedTextCounter::documentContentsChanged(int position, int charactersRe
             break;
     }
     // A large edit made while an older one is counted replaces that count.
-    if (m_job && characters > BackgroundCharacters)
+    if (m_job && characters > BackgroundCharacters && !m_held)
         cancelJob();
     // Edits that arrive together (a held key, a burst of typing) are counted once, on the next turn
     // of the event loop.
@@ -314,7 +323,7 @@ void QSMTypedTextCounter::blockDataDestroyed(BlockData *data)
 
 void QSMTypedTextCounter::publishWhenComplete()
 {
-    if (isCounting() || m_job || !m_document)
+    if (isCounting() || m_job || !m_document || m_held)
         return;
     // A count of a long text leaves these tables as large as the text was, and every edit walks
     // them: once empty they give their room back.

@@ -44,6 +44,10 @@ public:
     void recountAll();
     // Counts every block again when the counting options or the measuring width changed.
     void recountIfSettingsChanged();
+    // While held, edits are counted as they come but no figures are published, so that an edit made
+    // in several steps (a long paste) never shows in part; on release the figures follow once every
+    // block is counted. A held count is not cancelled by the next step's edit.
+    void setFiguresHeld(bool held);
 
     // Edits whose blocks hold more characters than this are counted off the main thread, their
     // blocks copied for the workers in slices of at most this many characters or milliseconds.
@@ -119,6 +123,7 @@ private:
     QHash<BlockData *, QTextBlock> m_inJob;
     std::shared_ptr<Job> m_job;
     bool m_countScheduled = false;
+    bool m_held = false;
     // Declared last: destroyed first, after its work is done.
     QThreadPool m_pool;
 };

@@ -200,6 +200,36 @@ private slots:
         QCOMPARE(counter.figures(), freshCount(document));
     }
 
+    // Held figures are not published while an edit goes in over several turns, whether its steps
+    // are counted on the main thread or by workers; released, they land once, for all of it.
+    void heldFiguresLandOnceOnRelease()
+    {
+        // Paragraphs of about 130 characters, in steps of a few hundred or about 64,000.
+        for (const auto &[paragraphs, steps] : {std::pair(3, 10), std::pair(2000, 4)}) {
+            QTextDocument document;
+            document.setPlainText(QStringLiteral("Before."));
+            QSMTypedTextCounter counter(&document);
+            const QSMTallierStats before = counter.figures();
+            QSignalSpy spy(&counter, &QSMTypedTextCounter::figuresChanged);
+            counter.setFiguresHeld(true);
+            const QString text = book(paragraphs);
+            const qsizetype step = text.size() / steps + 1;
+            QTextCursor cursor(&document);
+            cursor.movePosition(QTextCursor::End);
+            for (qsizetype at = 0; at < text.size(); at += step) {
+                cursor.insertText(text.mid(at, step));
+                QTest::qWait(50);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!counter.isCounting(), 20000);
+            QCOMPARE(spy.count(), 0);
+            QCOMPARE(counter.figures(), before);
+
+            counter.setFiguresHeld(false);
+            QCOMPARE(spy.count(), 1);
+            QCOMPARE(counter.figures(), freshCount(document));
+        }
+    }
+
     // A change of the counting preferences is seen at the next edit, which counts everything again.
     void preferencesAreReadAtEveryEdit()
     {
