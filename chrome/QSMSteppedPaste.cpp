@@ -140,7 +140,8 @@ QTextDocumentFragment QSMSteppedPaste::nextPlainPiece()
     // A CR LF is one line end; cut apart it would be two.
     if (cut < m_end && m_text.at(cut - 1) == u'\r' && m_text.at(cut) == u'\n')
         ++cut;
-    const QTextDocumentFragment piece = QTextDocumentFragment::fromPlainText(m_text.sliced(m_position, cut - m_position));
+    const QTextDocumentFragment piece =
+        QTextDocumentFragment::fromPlainText(m_text.sliced(m_position, cut - m_position));
     m_position = cut;
     return piece;
 }

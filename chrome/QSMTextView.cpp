@@ -13,10 +13,14 @@
 
 namespace {
 
-// HTML whose reading loads style sheets: those are left to the editor's own reading.
-bool loadsStyleSheets(const QString &html)
+// The document a paste of this HTML makes, or null where the reading is left to the editor: HTML
+// that loads style sheets.
+std::unique_ptr<QTextDocument> documentForPaste(const QString &html, const QFont &font,
+                                                const QString &styleSheet)
 {
-    return html.contains(u"<link", Qt::CaseInsensitive) || html.contains(u"@import", Qt::CaseInsensitive);
+    if (html.contains(u"<link", Qt::CaseInsensitive) || html.contains(u"@import", Qt::CaseInsensitive))
+        return nullptr;
+    return QSMSteppedPaste::documentOfHtml(html, font, styleSheet);
 }
 
 } // namespace
@@ -97,7 +101,7 @@ void QSMTextView::insertFromMimeData(const QMimeData *source)
     }
     if (acceptRichText() && source->hasHtml()) {
         const QString html = source->html();
-        if (html.size() > SteppedPasteCharacters && !loadsStyleSheets(html))
+        if (html.size() > SteppedPasteCharacters)
             readHtmlForPaste(html);
         else
             QTextEdit::insertFromMimeData(source);
@@ -117,8 +121,8 @@ void QSMTextView::finishPaste()
         if (m_htmlBeingRead) {
             // Read here and now; the worker's reading is dropped.
             const QString html = *m_htmlBeingRead;
-            htmlRead(++m_htmlJob, QSMSteppedPaste::documentOfHtml(html, document()->defaultFont(),
-                                                                  document()->defaultStyleSheet()));
+            htmlRead(++m_htmlJob,
+                     documentForPaste(html, document()->defaultFont(), document()->defaultStyleSheet()));
         } else if (m_paste) {
             m_paste->finish();
         }
@@ -128,6 +132,8 @@ void QSMTextView::finishPaste()
 void QSMTextView::pasteInSteps(std::unique_ptr<QSMSteppedPaste> paste)
 {
     m_paste = std::move(paste);
+    // A child, so that one let go while it emits goes with the view at the latest.
+    m_paste->setParent(this);
     connect(m_paste.get(), &QSMSteppedPaste::finished, this, &QSMTextView::pasteFinished);
     if (!m_pasting) {
         m_pasting = true;
@@ -145,9 +151,10 @@ void QSMTextView::readHtmlForPaste(const QString &html)
     const QPointer<QSMTextView> self(this);
     m_htmlReading.start(
         [self, job, html, font = document()->defaultFont(), styleSheet = document()->defaultStyleSheet()] {
-            auto source = std::make_shared<std::unique_ptr<QTextDocument>>(
-                QSMSteppedPaste::documentOfHtml(html, font, styleSheet));
-            (*source)->moveToThread(QCoreApplication::instance()->thread());
+            auto source =
+                std::make_shared<std::unique_ptr<QTextDocument>>(documentForPaste(html, font, styleSheet));
+            if (*source)
+                (*source)->moveToThread(QCoreApplication::instance()->thread());
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self, job, source] {
@@ -163,11 +170,11 @@ void QSMTextView::htmlRead(quint64 job, std::unique_ptr<QTextDocument> source)
     if (job != m_htmlJob || !m_htmlBeingRead)
         return;
     const QString html = *std::exchange(m_htmlBeingRead, std::nullopt);
-    if (QSMSteppedPaste::canCut(source.get())) {
+    if (source && QSMSteppedPaste::canCut(source.get())) {
         pasteInSteps(std::make_unique<QSMSteppedPaste>(textCursor(), std::move(source)));
         return;
     }
-    // Lists, tables and images go in as Qt puts them, at once.
+    // Lists, tables, images and linked style sheets go in as Qt puts them, at once.
     QMimeData data;
     data.setHtml(html);
     QTextEdit::insertFromMimeData(&data);

@@ -122,8 +122,9 @@ class SteppedPasteTest : public QObject
 
     // Pasted in pieces of a few characters, at every place: the document, the cursor after the
     // paste, one undo and one redo are those of Qt's paste of the whole.
-    void compareWithQtsPaste(const std::function<QMimeData *()> &data,
-                             const std::function<std::unique_ptr<QSMSteppedPaste>(QTextEdit &, qsizetype)> &paste)
+    void
+    compareWithQtsPaste(const std::function<QMimeData *()> &data,
+                        const std::function<std::unique_ptr<QSMSteppedPaste>(QTextEdit &, qsizetype)> &paste)
     {
         for (const Place place : {Start, InsideAFormattedParagraph, OverASelection, AtABlockStart, End}) {
             const Reference reference = qtPaste(data(), place);
@@ -171,20 +172,21 @@ private Q_SLOTS:
         QFETCH(QString, text);
         compareWithQtsPaste([&] { return plainText(text); },
                             [&](QTextEdit &editor, qsizetype piece) {
-                                return std::make_unique<QSMSteppedPaste>(editor.textCursor(), text, nullptr, piece);
+                                return std::make_unique<QSMSteppedPaste>(editor.textCursor(), text, nullptr,
+                                                                         piece);
                             });
     }
 
     void htmlInPiecesIsQtsPaste_data()
     {
         QTest::addColumn<QString>("markup");
-        QTest::newRow("block formats") << QStringLiteral(
-            "<p style=\"margin-left:20px; text-indent:10px\">Indented</p><h1>Heading</h1>"
-            "<p align=\"right\">Right <b>bold</b> and <i>italic</i></p>");
+        QTest::newRow("block formats")
+            << QStringLiteral("<p style=\"margin-left:20px; text-indent:10px\">Indented</p><h1>Heading</h1>"
+                              "<p align=\"right\">Right <b>bold</b> and <i>italic</i></p>");
         QTest::newRow("empty paragraph first, preformatted")
             << QStringLiteral("<p></p><p>After an empty one</p><pre>  spaced   out\n  lines</pre>");
-        QTest::newRow("no paragraph, a break, spans")
-            << QStringLiteral("Text with<br>a break and <span style=\"font-size:20pt; color:#ff0000\">red</span>");
+        QTest::newRow("no paragraph, a break, spans") << QStringLiteral(
+            "Text with<br>a break and <span style=\"font-size:20pt; color:#ff0000\">red</span>");
         QTest::newRow("right to left, surrogate pairs")
             << QStringLiteral("<p dir=\"rtl\">مرحبا بالعالم</p><p>x😀y😀😀</p>");
         QTest::newRow("whole document") << QStringLiteral(
@@ -197,10 +199,11 @@ private Q_SLOTS:
         QFETCH(QString, markup);
         compareWithQtsPaste([&] { return html(markup); },
                             [&](QTextEdit &editor, qsizetype piece) {
-                                auto source = QSMSteppedPaste::documentOfHtml(
-                                    markup, editor.document()->defaultFont(), editor.document()->defaultStyleSheet());
-                                return std::make_unique<QSMSteppedPaste>(editor.textCursor(), std::move(source),
-                                                                         nullptr, piece);
+                                auto source =
+                                    QSMSteppedPaste::documentOfHtml(markup, editor.document()->defaultFont(),
+                                                                    editor.document()->defaultStyleSheet());
+                                return std::make_unique<QSMSteppedPaste>(editor.textCursor(),
+                                                                         std::move(source), nullptr, piece);
                             });
     }
 
@@ -209,11 +212,13 @@ private Q_SLOTS:
         for (const QString &markup : {QStringLiteral("<ul><li>one</li><li>two</li></ul>"),
                                       QStringLiteral("<table><tr><td>cell</td></tr></table>"),
                                       QStringLiteral("<p>an <img src=\"picture.png\"> image</p>")}) {
-            QVERIFY2(!QSMSteppedPaste::canCut(QSMSteppedPaste::documentOfHtml(markup, QFont(), QString()).get()),
-                     qPrintable(markup));
+            QVERIFY2(
+                !QSMSteppedPaste::canCut(QSMSteppedPaste::documentOfHtml(markup, QFont(), QString()).get()),
+                qPrintable(markup));
         }
         QVERIFY(QSMSteppedPaste::canCut(
-            QSMSteppedPaste::documentOfHtml(QStringLiteral("<h2>Plain</h2><p>blocks</p>"), QFont(), QString()).get()));
+            QSMSteppedPaste::documentOfHtml(QStringLiteral("<h2>Plain</h2><p>blocks</p>"), QFont(), QString())
+                .get()));
     }
 
     // A long paste leaves the window between steps; keys pressed meanwhile are handled in order once
@@ -290,12 +295,14 @@ private Q_SLOTS:
         }
     }
 
-    // Long HTML is read off the window's thread, then pasted in steps; with a table it goes in as
-    // Qt puts it. Either way the document is Qt's.
+    // Long HTML is read off the window's thread, then pasted in steps; with a table or a linked
+    // style sheet it goes in as Qt puts it. Either way the document is Qt's.
     void longHtmlIsReadOnAWorker()
     {
         const QString paragraphs = htmlOfParagraphs(prose(300'000));
-        for (const QString &markup : {paragraphs, QStringLiteral("<table><tr><td>cell</td></tr></table>") + paragraphs}) {
+        for (const QString &markup :
+             {paragraphs, QStringLiteral("<table><tr><td>cell</td></tr></table>") + paragraphs,
+              QStringLiteral("<link rel=\"stylesheet\" href=\"missing.css\">") + paragraphs}) {
             QTextEdit reference;
             QApplication::clipboard()->setMimeData(html(markup));
             reference.paste();
