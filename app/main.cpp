@@ -3,6 +3,7 @@
 #include "QSMConfig.h"
 #include "QSMPrintSystem.h"
 #include "QSMSingleInstance.h"
+#include "QSMTextView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -11,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    QSMTextView::mapLargeBuffers();
     // The newsletter window's web view shares its graphics contexts with the rest of the program.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);

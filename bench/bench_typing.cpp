@@ -5,6 +5,7 @@
 #include "QSMAppResources.h"
 #include "QSMAttributedString.h"
 #include "QSMBenchCorpus.h"
+#include "QSMTextView.h"
 #include "QSMUserDefaultsController.h"
 #include "TallierModel.h"
 
@@ -247,6 +248,34 @@ BENCHMARK(BM_PasteABook)
     ->Iterations(3)
     ->UseRealTime();
 
+// The whole book copied in the window and pasted after itself: the copy, and the paste measured as
+// above.
+void BM_CopyABookAndPasteIt(benchmark::State &state)
+{
+    MainAppViewController &window = windowWithManuscript(850000);
+    QTextEdit *text = window.textView();
+    const QString book = text->toPlainText();
+    double copyMs = 0;
+    Turns turns;
+    for (auto _ : state) {
+        state.PauseTiming();
+        text->setPlainText(book);
+        waitUntilCounted(window);
+        state.ResumeTiming();
+        QElapsedTimer copy;
+        copy.start();
+        text->selectAll();
+        text->copy();
+        copyMs = double(copy.nsecsElapsed()) / 1e6;
+        text->moveCursor(QTextCursor::End);
+        turns = turnsUntilCounted(window, [&] { text->paste(); });
+    }
+    turns.setCounters(state);
+    state.counters["copy_ms"] = copyMs;
+    state.counters["words"] = double(window.tallierViewController()->tallier().numberOfWords);
+}
+BENCHMARK(BM_CopyABookAndPasteIt)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 // A whole book deleted, and the deletion undone, with the same measures as the paste.
 void BM_DeleteAllAndUndo(benchmark::State &state)
 {
@@ -314,6 +343,7 @@ BENCHMARK(BM_FreshCountOfTheWholeText)->Arg(1000)->Arg(850000)->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
+    QSMTextView::mapLargeBuffers();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);

@@ -1,6 +1,7 @@
 #include "QSMTextView.h"
 
 #include "QSMBlockLayout.h"
+#include "QSMFragmentMimeData.h"
 #include "QSMSteppedPaste.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,10 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -27,7 +32,7 @@ std::unique_ptr<QTextDocument> documentForPaste(const QString &html, const QFont
 
 QSMTextView::QSMTextView(QWidget *parent) : QTextEdit(parent)
 {
-    m_htmlReading.setMaxThreadCount(1);
+    m_reading.setMaxThreadCount(1);
     useBlockLayout();
     // An emptied document is plain again, whatever it held.
     connect(document(), &QTextDocument::contentsChange, this, [this] {
@@ -37,6 +42,13 @@ QSMTextView::QSMTextView(QWidget *parent) : QTextEdit(parent)
 }
 
 QSMTextView::~QSMTextView() = default;
+
+void QSMTextView::mapLargeBuffers()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
 
 QSMBlockLayout *QSMTextView::blockLayout() const
 {
@@ -87,12 +99,35 @@ bool QSMTextView::canInsertFromMimeData(const QMimeData *source) const
     return source && !source->formats().isEmpty() && QTextEdit::canInsertFromMimeData(source);
 }
 
+QMimeData *QSMTextView::createMimeDataFromSelection() const
+{
+    const QTextCursor selection = textCursor();
+    if (selection.selectionEnd() - selection.selectionStart() <= SteppedPasteCharacters)
+        return QTextEdit::createMimeDataFromSelection();
+    return new QSMFragmentMimeData(QTextDocumentFragment(selection));
+}
+
 void QSMTextView::insertFromMimeData(const QMimeData *source)
 {
     if (!source || source->formats().isEmpty())
         return;
     // What comes next goes after what is being pasted.
     finishPaste();
+    if (const auto *copied = qobject_cast<const QSMFragmentMimeData *>(source); copied && acceptRichText()) {
+        const std::shared_ptr<const QSMFragmentMimeData::Copy> copy = copied->copy();
+        readForPaste(
+            [copy] {
+                auto document = std::make_unique<QTextDocument>();
+                const QMutexLocker lock(&copy->reading);
+                QTextCursor(document.get()).insertFragment(copy->fragment);
+                return document;
+            },
+            [this, copy] {
+                const QMutexLocker lock(&copy->reading);
+                textCursor().insertFragment(copy->fragment);
+            });
+        return;
+    }
     // Markdown and the editor's own rich text go in as Qt puts them.
     if (source->formats().constFirst() == u"text/markdown" ||
         (acceptRichText() && source->hasFormat(QStringLiteral("application/x-qrichtext")))) {
@@ -101,10 +136,20 @@ void QSMTextView::insertFromMimeData(const QMimeData *source)
     }
     if (acceptRichText() && source->hasHtml()) {
         const QString html = source->html();
-        if (html.size() > SteppedPasteCharacters)
-            readHtmlForPaste(html);
-        else
+        if (html.size() <= SteppedPasteCharacters) {
             QTextEdit::insertFromMimeData(source);
+            return;
+        }
+        readForPaste(
+            [html, font = document()->defaultFont(), styleSheet = document()->defaultStyleSheet()] {
+                return documentForPaste(html, font, styleSheet);
+            },
+            // Lists, tables, images and linked style sheets go in as Qt puts them.
+            [this, html] {
+                QMimeData data;
+                data.setHtml(html);
+                QTextEdit::insertFromMimeData(&data);
+            });
         return;
     }
     const QString text = source->text();
@@ -118,11 +163,14 @@ void QSMTextView::finishPaste()
 {
     // Held keys handled at the end may start another paste; that one is finished too.
     while (m_pasting) {
-        if (m_htmlBeingRead) {
-            // Read here and now; the worker's reading is dropped.
-            const QString html = *m_htmlBeingRead;
-            htmlRead(++m_htmlJob,
-                     documentForPaste(html, document()->defaultFont(), document()->defaultStyleSheet()));
+        if (m_beingRead) {
+            const std::shared_ptr<ReadDocument> result = m_beingRead->result;
+            {
+                QMutexLocker lock(&result->mutex);
+                while (!result->done)
+                    result->ready.wait(&result->mutex);
+            }
+            documentRead(result);
         } else if (m_paste) {
             m_paste->finish();
         }
@@ -142,42 +190,50 @@ void QSMTextView::pasteInSteps(std::unique_ptr<QSMSteppedPaste> paste)
     m_paste->start();
 }
 
-void QSMTextView::readHtmlForPaste(const QString &html)
+void QSMTextView::readForPaste(std::function<std::unique_ptr<QTextDocument>()> read,
+                               std::function<void()> insertAtOnce)
 {
     m_pasting = true;
     Q_EMIT pastingChanged(true);
-    m_htmlBeingRead = html;
-    const quint64 job = ++m_htmlJob;
+    const auto result = std::make_shared<ReadDocument>();
+    m_beingRead = Reading{result, std::move(insertAtOnce)};
     const QPointer<QSMTextView> self(this);
-    m_htmlReading.start(
-        [self, job, html, font = document()->defaultFont(), styleSheet = document()->defaultStyleSheet()] {
-            auto source =
-                std::make_shared<std::unique_ptr<QTextDocument>>(documentForPaste(html, font, styleSheet));
-            if (*source)
-                (*source)->moveToThread(QCoreApplication::instance()->thread());
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, job, source] {
-                    if (self)
-                        self->htmlRead(job, std::move(*source));
-                },
-                Qt::QueuedConnection);
-        });
+    m_reading.start([self, result, read = std::move(read)]() mutable {
+        std::unique_ptr<QTextDocument> document = read();
+        if (document)
+            document->moveToThread(QCoreApplication::instance()->thread());
+        {
+            const QMutexLocker lock(&result->mutex);
+            result->document = std::move(document);
+            result->done = true;
+        }
+        result->ready.wakeAll();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, result, read = std::exchange(read, nullptr)] {
+                if (self)
+                    self->documentRead(result);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void QSMTextView::htmlRead(quint64 job, std::unique_ptr<QTextDocument> source)
+void QSMTextView::documentRead(const std::shared_ptr<ReadDocument> &result)
 {
-    if (job != m_htmlJob || !m_htmlBeingRead)
+    // Already taken when the paste was finished at once.
+    if (!m_beingRead || m_beingRead->result != result)
         return;
-    const QString html = *std::exchange(m_htmlBeingRead, std::nullopt);
+    const Reading reading = *std::exchange(m_beingRead, std::nullopt);
+    std::unique_ptr<QTextDocument> source;
+    {
+        const QMutexLocker lock(&result->mutex);
+        source = std::move(result->document);
+    }
     if (source && QSMSteppedPaste::canCut(source.get())) {
         pasteInSteps(std::make_unique<QSMSteppedPaste>(textCursor(), std::move(source)));
         return;
     }
-    // Lists, tables, images and linked style sheets go in as Qt puts them, at once.
-    QMimeData data;
-    data.setHtml(html);
-    QTextEdit::insertFromMimeData(&data);
+    reading.insertAtOnce();
     pasteFinished();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QMutex>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <QWaitCondition>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,8 +19,10 @@ class QSMSteppedPaste;
 // it is emptied again.
 //
 // A long paste (a book) goes in over several turns of the event loop (QSMSteppedPaste), so that the
-// window keeps answering; HTML is read on a worker thread first. Keys pressed meanwhile wait and are
-// handled, in order, once it is in; another paste or a drop first completes it.
+// window keeps answering; HTML, and text with formats copied from a typing area, are read into a
+// document on a worker thread first. Keys pressed meanwhile wait and are handled, in order, once it
+// is in; another paste or a drop first completes it. A long selection is copied as it is
+// (QSMFragmentMimeData), to be turned into HTML only when another program asks for it.
 class QSMTextView : public QTextEdit
 {
     Q_OBJECT
@@ -27,6 +32,12 @@ public:
 
     explicit QSMTextView(QWidget *parent = nullptr);
     ~QSMTextView() override;
+
+    // Has the C library take buffers of 1 MiB and more straight from the system rather than from
+    // its heap. A document's text grows by doubling; from the heap each doubling of a book's text
+    // copies all of it and touches all of its new room within one turn of the event loop (40 to 70
+    // ms at 8 MB), while a mapped buffer grows where it lies. Call once at start, before threads.
+    static void mapLargeBuffers();
 
     // The block layout, or null while Qt's own layout shows the document.
     QSMBlockLayout *blockLayout() const;
@@ -40,6 +51,7 @@ Q_SIGNALS:
     void pastingChanged(bool pasting);
 
 protected:
+    QMimeData *createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -51,19 +63,36 @@ private:
     void useFrameLayout();
     void keepContentInPlace(qreal bottom, qreal delta);
 
+    // The document a paste is read into on the worker, handed over once done.
+    struct ReadDocument
+    {
+        QMutex mutex;
+        QWaitCondition ready;
+        bool done = false;
+        std::unique_ptr<QTextDocument> document;
+    };
+    // A paste being read: what it is read into, and how it is put in at once where that cannot be
+    // cut.
+    struct Reading
+    {
+        std::shared_ptr<ReadDocument> result;
+        std::function<void()> insertAtOnce;
+    };
+
     void pasteInSteps(std::unique_ptr<QSMSteppedPaste> paste);
-    void readHtmlForPaste(const QString &html);
-    void htmlRead(quint64 job, std::unique_ptr<QTextDocument> source);
+    // read() runs on the worker and may run there after the view is gone; what it holds is let go
+    // on the view's thread.
+    void readForPaste(std::function<std::unique_ptr<QTextDocument>()> read,
+                      std::function<void()> insertAtOnce);
+    void documentRead(const std::shared_ptr<ReadDocument> &result);
     void pasteFinished();
     bool holdsInput(QEvent *event);
 
     qreal m_unscrolled = 0;
     bool m_pasting = false;
     std::unique_ptr<QSMSteppedPaste> m_paste;
-    // HTML being read on the worker for a paste, and the number of its job.
-    std::optional<QString> m_htmlBeingRead;
-    quint64 m_htmlJob = 0;
+    std::optional<Reading> m_beingRead;
     std::vector<std::unique_ptr<QEvent>> m_heldInput;
     // Declared last: destroyed first, after its work is done.
-    QThreadPool m_htmlReading;
+    QThreadPool m_reading;
 };

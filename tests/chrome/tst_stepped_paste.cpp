@@ -1,3 +1,4 @@
+#include "QSMFragmentMimeData.h"
 #include "QSMSteppedPaste.h"
 #include "QSMTextView.h"
 
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -314,6 +316,43 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting(), 20000);
             QCOMPARE(view.document()->toHtml(), reference.document()->toHtml());
         }
+    }
+
+    // A long selection is copied with its formats as they are; other programs get it as text and
+    // HTML, and pasted back it goes in as the copied text itself, in steps.
+    void aLongCopyIsPastedBackAsItWas()
+    {
+        const QString markup = htmlOfParagraphs(prose(300'000));
+        QTextEdit reference;
+        reference.setHtml(markup);
+        QTextCursor all(reference.document());
+        all.select(QTextCursor::Document);
+        const QTextDocumentFragment copied(all);
+        reference.moveCursor(QTextCursor::End);
+        reference.textCursor().insertFragment(copied);
+
+        QSMTextView view;
+        view.setHtml(markup);
+        view.selectAll();
+        view.copy();
+        const QMimeData *clipboard = QApplication::clipboard()->mimeData();
+        QCOMPARE(clipboard->text(), copied.toPlainText());
+        QVERIFY(clipboard->html().contains(QStringLiteral("font-weight:700;\">bold</span>")));
+        view.moveCursor(QTextCursor::End);
+        view.paste();
+        QVERIFY(view.isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting(), 20000);
+        QCOMPARE(view.document()->toHtml(), reference.document()->toHtml());
+        QCOMPARE(view.textCursor().position(), reference.textCursor().position());
+
+        // A short selection is copied as Qt copies it.
+        QTextCursor some = view.textCursor();
+        some.setPosition(0);
+        some.setPosition(100, QTextCursor::KeepAnchor);
+        view.setTextCursor(some);
+        view.copy();
+        QVERIFY(!qobject_cast<const QSMFragmentMimeData *>(QApplication::clipboard()->mimeData()));
+        QCOMPARE(QApplication::clipboard()->mimeData()->text(), some.selection().toPlainText());
     }
 };
 
