@@ -196,7 +196,7 @@ void QSMTextView::readForPaste(std::function<std::unique_ptr<QTextDocument>()> r
     m_pasting = true;
     Q_EMIT pastingChanged(true);
     const auto result = std::make_shared<ReadDocument>();
-    m_beingRead = Reading{result, std::move(insertAtOnce)};
+    m_beingRead = Reading{result, textCursor(), std::move(insertAtOnce)};
     const QPointer<QSMTextView> self(this);
     m_reading.start([self, result, read = std::move(read)]() mutable {
         std::unique_ptr<QTextDocument> document = read();
@@ -230,9 +230,10 @@ void QSMTextView::documentRead(const std::shared_ptr<ReadDocument> &result)
         source = std::move(result->document);
     }
     if (source && QSMSteppedPaste::canCut(source.get())) {
-        pasteInSteps(std::make_unique<QSMSteppedPaste>(textCursor(), std::move(source)));
+        pasteInSteps(std::make_unique<QSMSteppedPaste>(reading.at, std::move(source)));
         return;
     }
+    setTextCursor(reading.at);
     reading.insertAtOnce();
     pasteFinished();
 }

@@ -71,11 +71,13 @@ private:
         bool done = false;
         std::unique_ptr<QTextDocument> document;
     };
-    // A paste being read: what it is read into, and how it is put in at once where that cannot be
-    // cut.
+    // A paste being read: what it is read into, where it goes (the cursor when it was asked for,
+    // wherever the view's cursor is moved meanwhile), and how it is put in at once, at the view's
+    // cursor, where it cannot be cut.
     struct Reading
     {
         std::shared_ptr<ReadDocument> result;
+        QTextCursor at;
         std::function<void()> insertAtOnce;
     };
 

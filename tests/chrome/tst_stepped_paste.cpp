@@ -298,7 +298,8 @@ private Q_SLOTS:
     }
 
     // Long HTML is read off the window's thread, then pasted in steps; with a table or a linked
-    // style sheet it goes in as Qt puts it. Either way the document is Qt's.
+    // style sheet it goes in as Qt puts it. Either way the document is Qt's, and the paste goes
+    // where it was asked for although the cursor moved meanwhile.
     void longHtmlIsReadOnAWorker()
     {
         const QString paragraphs = htmlOfParagraphs(prose(300'000));
@@ -306,13 +307,18 @@ private Q_SLOTS:
              {paragraphs, QStringLiteral("<table><tr><td>cell</td></tr></table>") + paragraphs,
               QStringLiteral("<link rel=\"stylesheet\" href=\"missing.css\">") + paragraphs}) {
             QTextEdit reference;
+            reference.setPlainText(QStringLiteral("Already here."));
+            reference.moveCursor(QTextCursor::End);
             QApplication::clipboard()->setMimeData(html(markup));
             reference.paste();
 
             QSMTextView view;
+            view.setPlainText(QStringLiteral("Already here."));
+            view.moveCursor(QTextCursor::End);
             pasteInto(view, html(markup));
             QVERIFY(view.isPasting());
-            QVERIFY(view.document()->isEmpty());
+            QCOMPARE(view.toPlainText(), QStringLiteral("Already here."));
+            view.moveCursor(QTextCursor::Start);
             QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting(), 20000);
             QCOMPARE(view.document()->toHtml(), reference.document()->toHtml());
         }
