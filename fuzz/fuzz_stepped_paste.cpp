@@ -1,9 +1,9 @@
+#include "QSMPasteFixture.h"
 #include "QSMSteppedPaste.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <cstdint>
 #include <cstdio>
@@ -19,42 +19,6 @@ class Editor : public QTextEdit
 public:
     using QTextEdit::insertFromMimeData;
 };
-
-// Three paragraphs with their own block and character formats, the cursor (or selection) at one of
-// five places.
-void prepare(QTextEdit &editor, int place)
-{
-    editor.clear();
-    QTextCursor cursor(editor.document());
-    cursor.insertText(QStringLiteral("first para"));
-    QTextBlockFormat indented;
-    indented.setTextIndent(20);
-    indented.setLeftMargin(10);
-    indented.setAlignment(Qt::AlignRight);
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    cursor.insertBlock(indented, bold);
-    cursor.insertText(QStringLiteral("Indented bold middle"), bold);
-    QTextCharFormat italic;
-    italic.setFontItalic(true);
-    cursor.insertBlock(QTextBlockFormat(), italic);
-    cursor.insertText(QStringLiteral("last italic"), italic);
-
-    QTextCursor at(editor.document());
-    const int middle = editor.document()->findBlockByNumber(1).position();
-    if (place == 1) {
-        at.setPosition(middle + 8);
-    } else if (place == 2) {
-        at.setPosition(5);
-        at.setPosition(middle + 12, QTextCursor::KeepAnchor);
-    } else if (place == 3) {
-        at.setPosition(middle);
-    } else if (place == 4) {
-        at.movePosition(QTextCursor::End);
-    }
-    editor.setTextCursor(at);
-    editor.document()->clearUndoRedoStacks();
-}
 
 [[noreturn]] void fail(const char *what, int place, qsizetype piece, bool isHtml)
 {
@@ -79,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // nesting depth, so inputs are kept short.
     if (size < 1 || size > 4096)
         return 0;
-    const int place = data[0] % 5;
+    const auto place = QSMPasteFixture::Place(data[0] % QSMPasteFixture::Places);
     const bool isHtml = data[0] & 0x08;
     const qsizetype piece = 2 + (data[0] >> 4);
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
@@ -94,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::unique_ptr<QMimeData> owned(mime);
 
     Editor ours;
-    prepare(ours, place);
+    QSMPasteFixture::prepare(ours, place);
     const QString before = ours.document()->toHtml();
     std::unique_ptr<QSMSteppedPaste> stepped;
     if (isHtml) {
@@ -114,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     stepped->finish();
 
     Editor reference;
-    prepare(reference, place);
+    QSMPasteFixture::prepare(reference, place);
     reference.insertFromMimeData(mime);
     const QString pasted = reference.document()->toHtml();
     if (ours.document()->toHtml() != pasted)

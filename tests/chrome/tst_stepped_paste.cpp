@@ -1,4 +1,5 @@
 #include "QSMFragmentMimeData.h"
+#include "QSMPasteFixture.h"
 #include "QSMSteppedPaste.h"
 #include "QSMTextView.h"
 
@@ -7,65 +8,12 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
+using namespace QSMPasteFixture;
+
 namespace {
-
-enum Place
-{
-    Start,
-    InsideAFormattedParagraph,
-    OverASelection,
-    AtABlockStart,
-    End,
-};
-
-// Three paragraphs with their own block and character formats, and the cursor at the given place.
-void prepare(QTextEdit &editor, Place place)
-{
-    editor.clear();
-    QTextCursor cursor(editor.document());
-    cursor.insertText(QStringLiteral("first para"));
-    QTextBlockFormat indented;
-    indented.setTextIndent(20);
-    indented.setLeftMargin(10);
-    indented.setAlignment(Qt::AlignRight);
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    bold.setFontPointSize(20);
-    cursor.insertBlock(indented, bold);
-    cursor.insertText(QStringLiteral("Indented bold middle"), bold);
-    QTextBlockFormat spaced;
-    spaced.setTopMargin(5);
-    QTextCharFormat italic;
-    italic.setFontItalic(true);
-    cursor.insertBlock(spaced, italic);
-    cursor.insertText(QStringLiteral("last italic"), italic);
-
-    QTextCursor at(editor.document());
-    const int middle = editor.document()->findBlockByNumber(1).position();
-    switch (place) {
-    case Start:
-        break;
-    case InsideAFormattedParagraph:
-        at.setPosition(middle + 8);
-        break;
-    case OverASelection:
-        at.setPosition(5);
-        at.setPosition(editor.document()->findBlockByNumber(2).position() + 4, QTextCursor::KeepAnchor);
-        break;
-    case AtABlockStart:
-        at.setPosition(middle);
-        break;
-    case End:
-        at.movePosition(QTextCursor::End);
-        break;
-    }
-    editor.setTextCursor(at);
-    editor.document()->clearUndoRedoStacks();
-}
 
 QMimeData *plainText(const QString &text)
 {
