@@ -296,11 +296,12 @@ void BM_DeleteAllAndUndo(benchmark::State &state)
 }
 BENCHMARK(BM_DeleteAllAndUndo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The floor: the same paste into a bare editor, and its longest turn of the event loop in the
-// two seconds after.
+// The floor: the same paste from the clipboard into a bare editor, and its longest turn of the
+// event loop in the two seconds after.
 void BM_PasteABookIntoABareEditor(benchmark::State &state)
 {
     const QString book = manuscript(900000);
+    QApplication::clipboard()->setMimeData(bookOnTheClipboard(book, Flavour(state.range(0))));
     QTextEdit editor;
     editor.resize(480, 300);
     editor.show();
@@ -311,7 +312,7 @@ void BM_PasteABookIntoABareEditor(benchmark::State &state)
         QTest::qWait(500);
         QElapsedTimer total;
         total.start();
-        editor.insertPlainText(book);
+        editor.paste();
         pasteMs = double(total.nsecsElapsed()) / 1e6;
         longestTurnMs = 0;
         while (total.elapsed() < 2000 + pasteMs) {
@@ -324,7 +325,13 @@ void BM_PasteABookIntoABareEditor(benchmark::State &state)
     state.counters["paste_ms"] = pasteMs;
     state.counters["longest_turn_ms"] = longestTurnMs;
 }
-BENCHMARK(BM_PasteABookIntoABareEditor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PasteABookIntoABareEditor)
+    ->ArgNames({"html"})
+    ->Arg(PlainText)
+    ->Arg(Html)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // What a keystroke used to cost: the whole document to the rich-text value, and a count of it.
 void BM_FreshCountOfTheWholeText(benchmark::State &state)

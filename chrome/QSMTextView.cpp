@@ -8,13 +8,23 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMutex>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QWaitCondition>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+
+struct QSMTextView::ReadDocument
+{
+    QMutex mutex;
+    QWaitCondition ready;
+    bool done = false;
+    std::unique_ptr<QTextDocument> document;
+};
 
 namespace {
 

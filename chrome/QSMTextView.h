@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QMutex>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QThreadPool>
-#include <QWaitCondition>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,13 +63,7 @@ private:
     void keepContentInPlace(qreal bottom, qreal delta);
 
     // The document a paste is read into on the worker, handed over once done.
-    struct ReadDocument
-    {
-        QMutex mutex;
-        QWaitCondition ready;
-        bool done = false;
-        std::unique_ptr<QTextDocument> document;
-    };
+    struct ReadDocument;
     // A paste being read: what it is read into, where it goes (the cursor when it was asked for,
     // wherever the view's cursor is moved meanwhile), and how it is put in at once, at the view's
     // cursor, where it cannot be cut.
